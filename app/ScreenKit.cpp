@@ -1,0 +1,76 @@
+#include "app/ScreenKit.h"
+
+#include <string>
+
+#include "platform/Cp437.h"
+
+namespace kartolino {
+
+namespace {
+
+void clearRows(Console& console, int x1, int y1, int x2, int y2) {
+    for (int row = y1; row <= y2; ++row) {
+        console.locate(row, x1);
+        console.print(std::string(x2 - x1, ' '));
+    }
+}
+
+void drawShadow(Console& console, int x1, int y1, int shadowColumn, int y2, int bottomLength,
+                std::string_view shadow) {
+    char ch = shadow.empty() ? ' ' : shadow.front();
+    for (int row = y1 + 1; row <= y2; ++row) {
+        console.locate(row, shadowColumn);
+        console.print(std::string(2, ch));
+    }
+    console.locate(y2 + 1, x1 + 1);
+    console.print(std::string(bottomLength, ch));
+}
+
+}  // namespace
+
+void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow) {
+    clearRows(console, x1, y1, x2, y2);
+    console.locate(y1, x1);
+    console.print("╔"_cp);
+    console.locate(y1, x2);
+    console.print("╗"_cp);
+    console.locate(y2, x1);
+    console.print("╚"_cp);
+    console.locate(y2, x2);
+    console.print("╝"_cp);
+    const std::string edge(x2 - x1 - 1, "═"_cp.front());
+    console.locate(y1, x1 + 1);
+    console.print(edge);
+    console.locate(y2, x1 + 1);
+    console.print(edge);
+    for (int row = y1 + 1; row < y2; ++row) {
+        console.locate(row, x1);
+        console.print("║"_cp);
+        console.locate(row, x2);
+        console.print("║"_cp);
+    }
+    drawShadow(console, x1, y1, x2 + 1, y2, x2 - x1 + 2, shadow);
+}
+
+void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow) {
+    clearRows(console, x1, y1, x2, y2);
+    drawShadow(console, x1, y1, x2, y2, x2 - x1 + 1, shadow);
+}
+
+Key waitForKey(Console& console) {
+    console.locate(1, 1);
+    console.showCursor(false);
+    return console.waitKey();
+}
+
+void pauseSeconds(Console& console, double n) { console.sleepSeconds(n); }
+
+void showInputTooLong(Console& console) {
+    console.locate(15, 5);
+    console.print("                          Eingabe zu lang                              "_cp);
+    pauseSeconds(console, 2);
+    console.locate(15, 5);
+    console.print(std::string(74, ' '));
+}
+
+}  // namespace kartolino

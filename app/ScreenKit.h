@@ -1,0 +1,23 @@
+// The small drawing and waiting operations that nearly every screen uses. They write in the
+// colours in force and set none of their own.
+#pragma once
+
+#include <string_view>
+
+#include "platform/Console.h"
+
+namespace kartolino {
+
+// A double-line frame from column x1, row y1 to column x2, row y2 with a cleared interior and
+// a shadow two columns wide on the right and one row high below (the shadow's first character).
+void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
+// A cleared rectangle of columns x1 to x2 - 1 with the same kind of shadow and no frame.
+void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
+// Hides the cursor at row 1, column 1 and waits for a key (two characters for an extended key).
+Key waitForKey(Console& console);
+// Waits n seconds; keys typed meanwhile stay queued.
+void pauseSeconds(Console& console, double n);
+// "Eingabe zu lang" on row 15 for two seconds.
+void showInputTooLong(Console& console);
+
+}  // namespace kartolino

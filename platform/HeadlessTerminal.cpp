@@ -1,0 +1,64 @@
+#include "platform/HeadlessTerminal.h"
+
+#include <poll.h>
+
+#include <cmath>
+
+#include "platform/Cp437.h"
+
+namespace kartolino {
+
+HeadlessTerminal& HeadlessTerminal::type(std::string_view utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        auto byte = cp437::byteOf(cp437::decodeUtf8(utf8, pos));
+        keys_.push_back(byte ? KeyEvent{KeyEvent::Kind::character, *byte}
+                             : KeyEvent{KeyEvent::Kind::unmappable, 0});
+    }
+    return *this;
+}
+
+HeadlessTerminal& HeadlessTerminal::press(std::uint8_t scanCode) {
+    return key({KeyEvent::Kind::extended, scanCode});
+}
+
+HeadlessTerminal& HeadlessTerminal::pressBreak() { return key({KeyEvent::Kind::breakKey, 0}); }
+
+HeadlessTerminal& HeadlessTerminal::key(KeyEvent event) {
+    keys_.push_back(event);
+    return *this;
+}
+
+void HeadlessTerminal::setDate(int year, int month, int day) noexcept {
+    date_.year = year;
+    date_.month = month;
+    date_.day = day;
+}
+
+std::optional<KeyEvent> HeadlessTerminal::nextKey(std::optional<Millis> deadline, int alsoWakeOn) {
+    if (alsoWakeOn >= 0) {
+        // A command runs: wait for its output for real and keep the script for later.
+        pollfd fd{alsoWakeOn, POLLIN, 0};
+        poll(&fd, 1, 10'000);
+        return std::nullopt;
+    }
+    if (!keys_.empty()) {
+        KeyEvent event = keys_.front();
+        keys_.pop_front();
+        return event;
+    }
+    if (!deadline) throw ScriptEnded{};
+    if (*deadline > now_) now_ = *deadline;
+    return std::nullopt;
+}
+
+void HeadlessTerminal::sleepUntil(Millis deadline) {
+    if (deadline > now_) now_ = deadline;
+}
+
+LocalTime HeadlessTerminal::localTime() {
+    LocalTime t = date_;
+    t.secondsSinceMidnight = std::fmod(startOfDay_ + now_.count() / 1000.0, 86400.0);
+    return t;
+}
+
+}  // namespace kartolino

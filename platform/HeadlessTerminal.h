@@ -1,0 +1,53 @@
+// A front-end for tests: keys come from a script, the clock is virtual and moves only when the
+// program pauses, the date can be set, and beeps are counted. The screen is read from the
+// Console itself (Console::screen()).
+#pragma once
+
+#include <deque>
+#include <string_view>
+
+#include "platform/Terminal.h"
+
+namespace kartolino {
+
+// Thrown when the program waits for a key that the script does not have: the test can then
+// look at the screen as it stands at that moment.
+struct ScriptEnded {};
+
+class HeadlessTerminal : public Terminal {
+public:
+    HeadlessTerminal() = default;
+
+    // Each UTF-8 character is one key: "\r" is Enter, "\x1b" Esc, "\b" Backspace, "\t" Tab.
+    // A character that code page 437 lacks arrives as an unmappable key.
+    HeadlessTerminal& type(std::string_view utf8);
+    HeadlessTerminal& press(std::uint8_t scanCode);  // an extended key
+    HeadlessTerminal& pressBreak();
+    HeadlessTerminal& key(KeyEvent event);
+
+    void setDate(int year, int month, int day) noexcept;
+    void setTimeOfDay(double seconds) noexcept { startOfDay_ = seconds; }
+
+    int beeps() const noexcept { return beeps_; }
+    int presents() const noexcept { return presents_; }
+    std::size_t pendingKeys() const noexcept { return keys_.size(); }
+    // Virtual time that has passed since the start.
+    Millis elapsed() const noexcept { return now_; }
+
+    void present(const Screen&) override { ++presents_; }
+    std::optional<KeyEvent> nextKey(std::optional<Millis> deadline, int alsoWakeOn = -1) override;
+    void sleepUntil(Millis deadline) override;
+    Millis now() override { return now_; }
+    LocalTime localTime() override;
+    void beep() override { ++beeps_; }
+
+private:
+    std::deque<KeyEvent> keys_;
+    Millis now_{0};
+    LocalTime date_{2026, 12, 23, 0};
+    double startOfDay_ = 9 * 3600;
+    int beeps_ = 0;
+    int presents_ = 0;
+};
+
+}  // namespace kartolino

@@ -1,0 +1,57 @@
+// The printer channel: raw bytes to the line printer, with the print column counted the way
+// the list and label layouts rely on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kartolino {
+
+class Files;
+
+// Where the bytes go. Writes fail with the printer's failure numbers (24, 25, 27, 57, 68).
+class PrinterPort {
+public:
+    virtual ~PrinterPort() = default;
+    virtual void write(std::string_view bytes) = 0;
+    virtual void close() = 0;  // a command's exit status is checked here
+};
+
+// The port that the environment variable KARTOLINO_PRINTER chooses: unset, the spool file
+// LPT1.PRN of the directory (appended to); a path, a device or file written raw; "|command",
+// a command line that reads the bytes on its standard input.
+std::unique_ptr<PrinterPort> openPrinterPort(const char* setting, const Files& files);
+
+class Printer {
+public:
+    using PortOpener = std::function<std::unique_ptr<PrinterPort>()>;
+    explicit Printer(PortOpener openPort) : openPort_(std::move(openPort)) {}
+
+    // As on the console, counted on the printer's own column (0 at the start of a line) and
+    // width 80: a text item that does not fit into the rest of the line is preceded by a line
+    // end unless the column is 0; a byte that fills column 80 ends the line by itself.
+    void print(std::string_view bytes);
+    void printLine(std::string_view bytes = {});
+    void lineEnd();  // 13, 10
+    void printBlanks(int n);  // n MOD 80, negative counts as 0
+    void goToColumn(int n);  // blanks until the next byte stands in column n
+    void printNumber(long long n);
+    int column() const noexcept { return column_; }
+
+    // Sends what is buffered and closes the port; the next write opens it again.
+    void close();
+
+private:
+    void send(unsigned char byte);
+    void flush();
+
+    PortOpener openPort_;
+    std::unique_ptr<PrinterPort> port_;
+    std::string pending_;
+    int column_ = 0;
+    bool lineFeedSent_ = false;  // a CR was just followed by its LF
+};
+
+}  // namespace kartolino

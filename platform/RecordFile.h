@@ -1,0 +1,66 @@
+// A file of fixed-length records with one record buffer, as the address files and the name
+// memory use it. Records count from 1; record n lies at byte (n - 1) * record length.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kartolino {
+
+class RecordFile {
+public:
+    RecordFile() = default;  // a closed file
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile();
+
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    const std::string& name() const noexcept { return name_; }  // as resolved: upper case
+    int recordLength() const noexcept { return recordLength_; }
+    std::int64_t length() const;  // the file's size in bytes, asked afresh
+    std::int64_t recordCount() const { return length() / recordLength_; }
+
+    // The buffer's fields: consecutive widths from its start (longer than the record: 50).
+    void defineFields(std::initializer_list<int> widths);
+    // Field numbers count from 1. Sets the text left-justified, cut or blank-filled.
+    void setField(int field, std::string_view text);
+    std::string field(int field) const;  // all the field's bytes, blanks kept
+    std::span<char> buffer() noexcept { return buffer_; }
+    std::span<const char> buffer() const noexcept { return buffer_; }
+
+    // Number below 1: failure 63. A get past the end fills the rest of the buffer with zero
+    // bytes and sets the end flag; a put has reached the disk when it returns.
+    void get(std::int64_t n);
+    void get();  // the record after the last one read or written, or the one chosen by seek
+    void put(std::int64_t n);
+    void put();
+    void seek(std::int64_t n);
+    bool atEnd() const noexcept { return atEnd_; }
+
+    // Reads the whole records from `first` on into `out` with one read (its size should be a
+    // multiple of the record length); returns how many whole records it read. The record
+    // buffer and the end flag stay as they are.
+    std::size_t getBlock(std::int64_t first, std::span<char> out) const;
+
+    void close() noexcept;
+
+private:
+    friend class Files;
+    RecordFile(int fd, std::string name, int recordLength);
+
+    int fd_ = -1;
+    std::string name_;
+    int recordLength_ = 1;
+    std::vector<char> buffer_;
+    std::vector<int> fieldOffsets_;  // fieldOffsets_[k] .. fieldOffsets_[k + 1] is field k + 1
+    std::int64_t next_ = 1;
+    bool atEnd_ = false;
+};
+
+}  // namespace kartolino
