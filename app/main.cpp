@@ -1,1 +1,40 @@
-int main() { return 0; }
+// Builds the real platform parts and runs the program in the current directory.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/StartUp.h"
+#include "platform/Console.h"
+#include "platform/CursesTerminal.h"
+#include "platform/Failure.h"
+#include "platform/Files.h"
+#include "platform/Printer.h"
+#include "platform/PtyShell.h"
+
+int main() {
+    using namespace kartolino;
+    std::setlocale(LC_ALL, "");
+    int status = 0;
+    std::string message;
+    try {
+        Files files(".");
+        Printer printer([&files] { return openPrinterPort(std::getenv("KARTOLINO_PRINTER"), files); });
+        PtyShell shell;
+        CursesTerminal terminal;  // restored when it goes out of scope, however that happens
+        Console console(terminal);
+        Context context{console, files, printer, shell};
+        startProgram(context);
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+        message = exit.message;
+    } catch (const Failure& failure) {
+        status = 1;
+        message = "KARTOLINO: Fehler " + std::to_string(failure.number());
+    } catch (const std::exception& error) {
+        status = 1;
+        message = std::string("KARTOLINO: ") + error.what();
+    }
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    return status;
+}
