@@ -1,0 +1,268 @@
+#include "platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/Failure.h"
+
+namespace kartolino {
+
+namespace {
+
+struct ErrnoFailure {
+    int error;
+    int number;
+};
+
+// How the file system's errors reach the user as failure numbers.
+constexpr ErrnoFailure errnoFailures[] = {
+    {ENOENT, failure::fileNotFound},      {EEXIST, failure::fileExists},
+    {ENOTEMPTY, failure::fileExists},     {EXDEV, failure::renameAcrossDrives},
+    {ENOTDIR, failure::pathNotFound},     {EISDIR, failure::pathNotFound},
+    {ELOOP, failure::pathNotFound},       {ENOSPC, failure::diskFull},
+    {EDQUOT, failure::diskFull},          {EFBIG, failure::diskFull},
+    {EROFS, failure::writeProtected},     {EACCES, failure::writeProtected},
+    {EPERM, failure::writeProtected},     {EWOULDBLOCK, failure::writeProtected},
+    {EBUSY, failure::writeProtected},     {ETXTBSY, failure::writeProtected},
+    {EIO, failure::deviceIoError},        {ENOMEM, failure::outOfMemory},
+    {ENXIO, failure::noPrinterPort},      {ENODEV, failure::noPrinterPort},
+    {ENAMETOOLONG, failure::badFileName}, {EILSEQ, failure::badFileName},
+    {ENOMEDIUM, failure::driveNotReady},  {EMEDIUMTYPE, failure::unreadableMedium},
+    {EUCLEAN, failure::unreadableMedium},
+};
+
+constexpr bool isWildcard(char c) noexcept {
+    return c == '*' || c == '?';
+}
+
+constexpr char upper(char c) noexcept {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = upper(c);
+    return out;
+}
+
+// One part of a name (before or after the dot) against its pattern, as DOS compares them: both
+// are thought padded with blanks, "?" matches any character or the padding, "*" the rest.
+bool partMatches(std::string_view pattern, std::string_view part) noexcept {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char p = pattern[i];
+        if (p == '*') return true;
+        if (i >= part.size()) {
+            if (p != '?') return false;
+        } else if (p != '?' && p != part[i]) {
+            return false;
+        }
+    }
+    return part.size() <= pattern.size();
+}
+
+struct NameParts {
+    std::string_view base;
+    std::string_view extension;
+};
+
+NameParts split(std::string_view name) noexcept {
+    auto dot = name.find('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// `pattern` is resolved (upper case); `fileName` as it stands in the directory.
+bool nameMatches(std::string_view pattern, std::string_view fileName) {
+    // A name with more than one dot is not a name of this program's kind: no pattern covers it.
+    if (fileName.find('.') != fileName.rfind('.')) return false;
+    std::string name = upperCased(fileName);
+    NameParts p = split(pattern);
+    NameParts n = split(name);
+    return partMatches(p.base, n.base) && partMatches(p.extension, n.extension);
+}
+
+bool isRegularFile(int dirFd, const char* name) noexcept {
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(int dirFd, const char* name) noexcept {
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int renameNoReplace(int dirFd, const char* from, const char* to) noexcept {
+#ifdef RENAME_NOREPLACE
+    return ::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE);
+#else
+    constexpr unsigned noReplace = 1;
+    return static_cast<int>(::syscall(SYS_renameat2, dirFd, from, dirFd, to, noReplace));
+#endif
+}
+
+// Takes the lock that keeps other running copies of the program away from the file. The lock
+// belongs to this process, so the program itself may open a file twice; closing any of its
+// descriptors of the file lets go of it.
+void lockForThisProcess(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    while (::fcntl(fd, F_SETLK, &lock) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EACCES || errno == EAGAIN) throw Failure(failure::writeProtected);
+        return;  // a file system without locks: the file is used unlocked
+    }
+}
+
+}  // namespace
+
+int failureForErrno(int error, int fallback) noexcept {
+    for (const ErrnoFailure& entry : errnoFailures) {
+        if (entry.error == error) return entry.number;
+    }
+    return fallback;
+}
+
+Files::Files(const std::filesystem::path& directory) : directory_(directory) {
+    dirFd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) {
+        throw Failure(errno == ENOENT ? failure::pathNotFound : failureForErrno(errno));
+    }
+}
+
+Files::~Files() {
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+std::string Files::resolveName(std::string_view name) const {
+    if (name.empty()) throw Failure(failure::badFileName);
+    auto dot = name.find('.');
+    if (dot != std::string_view::npos) {
+        if (name.find('.', dot + 1) != std::string_view::npos) throw Failure(failure::badFileName);
+        if (dot > 8) throw Failure(failure::badFileName);
+    }
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        // "/" and "\" are refused as well, so that a name never leaves the directory.
+        if (byte < 32 || byte == 127 ||
+            std::string_view("\"+,:;<=>[]|/\\").find(c) != std::string_view::npos) {
+            throw Failure(failure::badFileName);
+        }
+    }
+    return upperCased(name);
+}
+
+namespace {
+
+std::string resolveWithoutWildcards(const Files& files, std::string_view name) {
+    std::string resolved = files.resolveName(name);
+    for (char c : resolved) {
+        if (isWildcard(c)) throw Failure(failure::badFileName);
+    }
+    return resolved;
+}
+
+}  // namespace
+
+RecordFile Files::open(std::string_view name, int recordLength) {
+    if (recordLength < 1) throw Failure(failure::badArgument);
+    std::string resolved = resolveWithoutWildcards(*this, name);
+    // O_NONBLOCK keeps a FIFO of that name from hanging the open; regular files ignore it.
+    constexpr int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
+    bool created = false;
+    int fd = -1;
+    while (fd < 0) {
+        fd = ::openat(dirFd_, resolved.c_str(), flags);
+        if (fd >= 0 || errno != ENOENT) break;
+        fd = ::openat(dirFd_, resolved.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        int error = errno;
+        throw Failure(error == ENOENT ? failure::pathNotFound : failureForErrno(error));
+    }
+    RecordFile file(fd, resolved, recordLength);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Failure(failureForErrno(errno));
+    if (!S_ISREG(st.st_mode)) throw Failure(failure::pathNotFound);
+    lockForThisProcess(fd);
+    // The new name itself reaches the disk now, so that the records put into the file later
+    // cannot be lost with it.
+    if (created) ::fsync(dirFd_);
+    return file;
+}
+
+void Files::deleteFiles(std::string_view pattern) {
+    std::string resolved = resolveName(pattern);
+    int listFd = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) throw Failure(failureForErrno(errno, failure::pathNotFound));
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), ::closedir);
+    if (!dir) {
+        int error = errno;
+        ::close(listFd);
+        throw Failure(failureForErrno(error, failure::pathNotFound));
+    }
+    std::vector<std::string> matches;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        if (nameMatches(resolved, entryName) && isRegularFile(dirFd_, entry->d_name)) {
+            matches.emplace_back(entryName);
+        }
+    }
+    if (matches.empty()) throw Failure(failure::fileNotFound);
+    // Every match that can go goes; the first refusal is reported afterwards.
+    int refused = 0;
+    for (const std::string& match : matches) {
+        if (::unlinkat(dirFd_, match.c_str(), 0) == 0 || errno == ENOENT) continue;
+        int error = errno;
+        int number = (error == EACCES || error == EPERM || error == EROFS || error == EBUSY)
+                         ? failure::accessDenied
+                         : failureForErrno(error, failure::accessDenied);
+        if (refused == 0) refused = number;
+    }
+    if (refused != 0) throw Failure(refused);
+}
+
+void Files::renameFile(std::string_view oldName, std::string_view newName) {
+    std::string from = resolveWithoutWildcards(*this, oldName);
+    std::string to = resolveWithoutWildcards(*this, newName);
+    if (!exists(dirFd_, from.c_str())) throw Failure(failure::fileNotFound);
+    if (renameNoReplace(dirFd_, from.c_str(), to.c_str()) == 0) return;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
+        throw Failure(failureForErrno(error));
+    }
+    // The file system cannot rename without replacing: a new link fails as well when the new
+    // name exists, so nothing is ever overwritten.
+    if (::linkat(dirFd_, from.c_str(), dirFd_, to.c_str(), 0) == 0) {
+        if (::unlinkat(dirFd_, from.c_str(), 0) != 0) {
+            error = errno;
+            ::unlinkat(dirFd_, to.c_str(), 0);
+            throw Failure(failureForErrno(error));
+        }
+        return;
+    }
+    error = errno;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) {
+        throw Failure(failureForErrno(error));
+    }
+    // Neither (some removable media): the best that is left is to look before renaming.
+    if (exists(dirFd_, to.c_str())) throw Failure(failure::fileExists);
+    if (::renameat(dirFd_, from.c_str(), dirFd_, to.c_str()) != 0) {
+        throw Failure(failureForErrno(errno));
+    }
+}
+
+}  // namespace kartolino

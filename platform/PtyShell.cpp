@@ -1,0 +1,345 @@
+#include "platform/PtyShell.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "platform/Failure.h"
+
+extern char** environ;
+
+namespace kartolino {
+
+namespace {
+
+constexpr std::size_t longestCommandLine = 124;
+constexpr unsigned char esc = 0x1b;
+
+bool startsWith(const char* entry, std::string_view name) {
+    return std::string_view(entry).starts_with(name);
+}
+
+// The folder "helpers" beside the program's own executable, or "" where it cannot be found.
+std::string helperFolder() {
+    std::string exe(4096, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
+    exe.resize(static_cast<std::size_t>(length));
+    auto slash = exe.rfind('/');
+    if (slash == std::string::npos) return {};
+    return exe.substr(0, slash) + "/helpers";
+}
+
+// Everything the child needs, made before the fork: after it only exec may follow.
+struct CommandSetting {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+
+    explicit CommandSetting(std::string_view commandLine) {
+        const char* comspec = std::getenv("COMSPEC");
+        bool ownInterpreter = comspec && *comspec;
+        if (ownInterpreter) {
+            arguments = {comspec, "/C", std::string(commandLine)};
+        } else {
+            arguments = {"/bin/sh", "-c", std::string(commandLine)};
+        }
+        for (char** entry = environ; *entry; ++entry) {
+            if (startsWith(*entry, "TERM=") || startsWith(*entry, "COLUMNS=") ||
+                startsWith(*entry, "LINES=")) {
+                continue;
+            }
+            if (!ownInterpreter && startsWith(*entry, "PATH=")) continue;
+            environment.emplace_back(*entry);
+        }
+        environment.emplace_back("TERM=dumb");
+        environment.emplace_back("COLUMNS=80");
+        environment.emplace_back("LINES=25");
+        if (!ownInterpreter) {
+            const char* path = std::getenv("PATH");
+            std::string rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+            std::string helpers = helperFolder();
+            environment.push_back("PATH=" + (helpers.empty() ? rest : helpers + ":" + rest));
+        }
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+};
+
+int startFailure(int error) noexcept {
+    return error == ENOMEM || error == EAGAIN ? failure::outOfMemory : failure::badArgument;
+}
+
+// The running command: its pseudo-terminal and its process. Leaving early (a failure or the end
+// of the program while it runs) hangs the command up and collects it.
+class RunningCommand {
+  public:
+    RunningCommand(int master, pid_t child) noexcept : master_(master), child_(child) {}
+    ~RunningCommand() {
+        if (master_ >= 0) ::close(master_);
+        if (child_ > 0) {
+            ::kill(-child_, SIGHUP);
+            ::kill(child_, SIGKILL);
+            waitForEnd();
+        }
+    }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+    int master() const noexcept { return master_; }
+
+    // Its exit status does not matter.
+    void waitForEnd() noexcept {
+        int status = 0;
+        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+    }
+
+  private:
+    int master_;
+    pid_t child_;
+};
+
+void sendToCommand(int master, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        ssize_t done = ::write(master, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;  // a command that reads nothing loses the keys
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+}
+
+}  // namespace
+
+void PtyShell::runShellCommand(Console& console, std::string_view commandLine) {
+    if (commandLine.size() > longestCommandLine) throw Failure(failure::badArgument);
+    CommandSetting setting(commandLine);
+
+    int execReport[2];
+    if (::pipe2(execReport, O_CLOEXEC) != 0) throw Failure(startFailure(errno));
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) {
+        int error = errno;
+        ::close(execReport[0]);
+        ::close(execReport[1]);
+        throw Failure(startFailure(error));
+    }
+    if (child == 0) {
+        // The command starts with the signals as a shell would find them.
+        for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN,
+                           SIGTTOU, SIGWINCH}) {
+            ::signal(signal, SIG_DFL);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execvpe(setting.argv[0], setting.argv.data(), setting.envp.data());
+        int error = errno;
+        ssize_t ignored = ::write(execReport[1], &error, sizeof error);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(execReport[1]);
+    RunningCommand command(master, child);
+
+    // The report pipe closes without a word when exec succeeds.
+    int execError = 0;
+    ssize_t got;
+    while ((got = ::read(execReport[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    ::close(execReport[0]);
+    if (got == static_cast<ssize_t>(sizeof execError)) {
+        command.waitForEnd();
+        throw Failure(startFailure(execError));
+    }
+
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    TeletypeFilter filter;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(master, chunk, sizeof chunk);
+        if (n > 0) {
+            console.writeTeletype(
+                filter.feed(std::string_view(chunk, static_cast<std::size_t>(n))));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            console.flush();
+            if (auto key = console.terminal().nextKey(std::nullopt, master)) {
+                sendToCommand(master, bytesForKey(*key));
+            }
+            continue;
+        }
+        break;  // EIO: every process of the command has let go of its terminal
+    }
+    console.flush();
+    command.waitForEnd();
+}
+
+std::string TeletypeFilter::feed(std::string_view output) {
+    std::string out;
+    out.reserve(output.size());
+    for (char c : output) {
+        auto byte = static_cast<unsigned char>(c);
+        switch (state_) {
+            case State::text:
+                if (!pendingUtf8_.empty()) {
+                    if ((byte & 0xC0) == 0x80) {
+                        pendingUtf8_.push_back(c);
+                        if (pendingUtf8_.size() == utf8Length_) endCharacter(out);
+                        continue;
+                    }
+                    pendingUtf8_.clear();
+                    out.push_back('?');  // a character cut short
+                }
+                if (byte == esc) {
+                    state_ = State::escape;
+                } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' ||
+                           byte == '\a') {
+                    out.push_back(c);
+                } else if (byte < 0x20 || byte == 0x7f) {
+                    // other control codes do nothing on this screen
+                } else if (byte < 0x80) {
+                    out.push_back(c);
+                } else {
+                    utf8Length_ = (byte >> 5) == 0x6    ? 2
+                                  : (byte >> 4) == 0xE  ? 3
+                                  : (byte >> 3) == 0x1E ? 4
+                                                        : 0;
+                    if (utf8Length_ == 0) {
+                        out.push_back('?');
+                    } else {
+                        pendingUtf8_.push_back(c);
+                    }
+                }
+                break;
+            case State::escape:
+                escapeByte(byte);
+                break;
+            case State::escapeOneMore:
+                state_ = State::text;
+                break;
+            case State::csi:
+                if (byte == esc) {
+                    state_ = State::escape;
+                } else if (byte >= 0x40 && byte <= 0x7e) {
+                    state_ = State::text;  // the final byte
+                } else if (byte == 0x18 || byte == 0x1a) {
+                    state_ = State::text;  // CAN and SUB cancel the sequence
+                }
+                break;
+            case State::string:
+                if (byte == '\a') {
+                    state_ = State::text;
+                } else if (byte == esc) {
+                    state_ = State::stringEscape;
+                }
+                break;
+            case State::stringEscape:
+                if (byte == '\\') {
+                    state_ = State::text;  // the string terminator
+                } else {
+                    escapeByte(byte);
+                }
+                break;
+        }
+    }
+    return out;
+}
+
+// Pre: ESC has just been read.
+void TeletypeFilter::escapeByte(unsigned char byte) {
+    switch (byte) {
+        case '[':
+            state_ = State::csi;
+            break;
+        case ']':  // operating system command
+        case 'P':  // device control string
+        case 'X':
+        case '^':
+        case '_':
+            state_ = State::string;
+            break;
+        case '(':  // character set designations take one byte more
+        case ')':
+        case '*':
+        case '+':
+        case '#':
+        case '%':
+            state_ = State::escapeOneMore;
+            break;
+        case esc:
+            state_ = State::escape;
+            break;
+        default:
+            state_ = State::text;
+            break;
+    }
+}
+
+void TeletypeFilter::endCharacter(std::string& out) {
+    std::size_t pos = 0;
+    char32_t cp = cp437::decodeUtf8(pendingUtf8_, pos);
+    auto byte = cp437::byteOf(cp);
+    // Code points below 0x20 stand for the screen glyphs only inside the program.
+    out.push_back(byte && *byte >= 0x20 ? static_cast<char>(*byte) : '?');
+    pendingUtf8_.clear();
+}
+
+std::string bytesForKey(const KeyEvent& key) {
+    switch (key.kind) {
+        case KeyEvent::Kind::breakKey:
+            return "\x03";
+        case KeyEvent::Kind::unmappable:
+            return {};
+        case KeyEvent::Kind::character:
+            if (key.code == '\b') return "\x7f";
+            if (key.code < 0x80) return std::string(1, static_cast<char>(key.code));
+            return std::string(cp437::glyphs[key.code]);
+        case KeyEvent::Kind::extended:
+            break;
+    }
+    struct Sequence {
+        std::uint8_t scanCode;
+        const char* bytes;
+    };
+    static constexpr Sequence sequences[] = {
+        {scan::up, "\x1b[A"},         {scan::down, "\x1b[B"},        {scan::right, "\x1b[C"},
+        {scan::left, "\x1b[D"},       {scan::home, "\x1b[H"},        {scan::end, "\x1b[F"},
+        {scan::pageUp, "\x1b[5~"},    {scan::pageDown, "\x1b[6~"},   {scan::insert, "\x1b[2~"},
+        {scan::del, "\x1b[3~"},       {scan::ctrlLeft, "\x1b[1;5D"}, {scan::ctrlRight, "\x1b[1;5C"},
+        {scan::ctrlEnd, "\x1b[1;5F"},
+    };
+    static constexpr const char* functionKeys[] = {
+        "\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",   "\x1b[15~",  // F1 to F5
+        "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~",  // F6 to F10
+    };
+    static_assert(std::size(functionKeys) == scan::f10 - scan::f1 + 1);
+    if (key.code >= scan::f1 && key.code <= scan::f10) return functionKeys[key.code - scan::f1];
+    for (const Sequence& s : sequences) {
+        if (s.scanCode == key.code) return s.bytes;
+    }
+    return {};
+}
+
+}  // namespace kartolino

@@ -1,0 +1,42 @@
+// The command interpreter on a pseudo-terminal of 80 x 25: what the command writes goes into
+// the console as text, the user's keys go to the command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Shell.h"
+#include "platform/Terminal.h"
+
+namespace kartolino {
+
+class PtyShell : public Shell {
+  public:
+    // COMSPEC set: that interpreter with "/C" and the command line. Unset: /bin/sh -c, with the
+    // folder "helpers" beside the program first on PATH.
+    void runShellCommand(Console& console, std::string_view commandLine) override;
+};
+
+// Turns a command's terminal output (UTF-8 with escape sequences, in chunks that may split a
+// character or a sequence) into code page 437 text for Console::writeTeletype: escape and
+// control sequences are dropped, CR, LF, backspace, tab and bell kept, characters that the
+// code page lacks become '?'.
+class TeletypeFilter {
+  public:
+    std::string feed(std::string_view output);
+
+  private:
+    enum class State { text, escape, escapeOneMore, csi, string, stringEscape };
+    void escapeByte(unsigned char byte);
+    void endCharacter(std::string& out);
+
+    State state_ = State::text;
+    std::string pendingUtf8_;  // the first bytes of a character whose rest is still to come
+    std::size_t utf8Length_ = 0;
+};
+
+// What a key sends to the command: characters as the UTF-8 of their glyph, Enter as CR,
+// Backspace as DEL, extended keys as VT sequences, Ctrl+C as 0x03. Empty for keys without one.
+std::string bytesForKey(const KeyEvent& key);
+
+}  // namespace kartolino

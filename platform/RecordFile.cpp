@@ -1,0 +1,186 @@
+#include "platform/RecordFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/Failure.h"
+#include "platform/Files.h"
+
+namespace kartolino {
+
+RecordFile::RecordFile(int fd, std::string name, int recordLength)
+    : fd_(fd),
+      name_(std::move(name)),
+      recordLength_(recordLength),
+      buffer_(static_cast<std::size_t>(recordLength), '\0'),
+      fieldOffsets_{0} {}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      recordLength_(other.recordLength_),
+      buffer_(std::move(other.buffer_)),
+      fieldOffsets_(std::move(other.fieldOffsets_)),
+      next_(other.next_),
+      atEnd_(other.atEnd_) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        name_ = std::move(other.name_);
+        recordLength_ = other.recordLength_;
+        buffer_ = std::move(other.buffer_);
+        fieldOffsets_ = std::move(other.fieldOffsets_);
+        next_ = other.next_;
+        atEnd_ = other.atEnd_;
+    }
+    return *this;
+}
+
+RecordFile::~RecordFile() {
+    close();
+}
+
+void RecordFile::close() noexcept {
+    // Closing the descriptor also drops the lock that keeps other copies of the program out.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    next_ = 1;
+    atEnd_ = false;
+}
+
+std::int64_t RecordFile::length() const {
+    if (fd_ < 0) throw Failure(failure::badArgument);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw Failure(failureForErrno(errno));
+    return st.st_size;
+}
+
+void RecordFile::defineFields(std::initializer_list<int> widths) {
+    std::vector<int> offsets{0};
+    long long sum = 0;
+    for (int width : widths) {
+        if (width < 0) throw Failure(failure::badArgument);
+        sum += width;
+        if (sum > recordLength_) throw Failure(failure::fieldOverflow);
+        offsets.push_back(static_cast<int>(sum));
+    }
+    fieldOffsets_ = std::move(offsets);
+}
+
+void RecordFile::setField(int field, std::string_view text) {
+    if (field < 1 || field >= static_cast<int>(fieldOffsets_.size())) {
+        throw Failure(failure::badArgument);
+    }
+    char* begin = buffer_.data() + fieldOffsets_[field - 1];
+    std::size_t width = static_cast<std::size_t>(fieldOffsets_[field] - fieldOffsets_[field - 1]);
+    std::size_t copied = std::min(width, text.size());
+    std::memcpy(begin, text.data(), copied);
+    std::memset(begin + copied, ' ', width - copied);
+}
+
+std::string RecordFile::field(int field) const {
+    if (field < 1 || field >= static_cast<int>(fieldOffsets_.size())) {
+        throw Failure(failure::badArgument);
+    }
+    return std::string(buffer_.data() + fieldOffsets_[field - 1],
+                       buffer_.data() + fieldOffsets_[field]);
+}
+
+namespace {
+
+// The byte offset of record n; numbers below 1, and numbers so large that their offset cannot
+// be expressed, are no record numbers.
+off_t offsetOf(std::int64_t n, int recordLength) {
+    if (n < 1 || n - 1 > (std::numeric_limits<off_t>::max() - recordLength) / recordLength) {
+        throw Failure(failure::badRecordNumber);
+    }
+    return static_cast<off_t>((n - 1) * recordLength);
+}
+
+// Reads until `size` bytes are in or the file ends; returns the bytes read.
+std::size_t readFully(int fd, char* out, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw Failure(failureForErrno(errno));
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+void RecordFile::get(std::int64_t n) {
+    if (fd_ < 0) throw Failure(failure::badArgument);
+    off_t offset = offsetOf(n, recordLength_);
+    std::size_t got = readFully(fd_, buffer_.data(), buffer_.size(), offset);
+    std::memset(buffer_.data() + got, 0, buffer_.size() - got);
+    atEnd_ = got < buffer_.size();
+    next_ = n + 1;
+}
+
+void RecordFile::get() {
+    get(next_);
+}
+
+void RecordFile::put(std::int64_t n) {
+    if (fd_ < 0) throw Failure(failure::badArgument);
+    off_t offset = offsetOf(n, recordLength_);
+    off_t before = static_cast<off_t>(length());
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        ssize_t put =
+            ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done, offset + off_t(done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            int error = errno;
+            // A record that did not fit is taken back, so that the file keeps its old length
+            // and holds no torn record at its end.
+            if (offset + static_cast<off_t>(buffer_.size()) > before) {
+                while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
+                }
+            }
+            throw Failure(failureForErrno(error));
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    while (::fdatasync(fd_) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) break;  // this kind of file is not synced
+        throw Failure(failureForErrno(errno));
+    }
+    atEnd_ = false;
+    next_ = n + 1;
+}
+
+void RecordFile::put() {
+    put(next_);
+}
+
+void RecordFile::seek(std::int64_t n) {
+    offsetOf(n, recordLength_);
+    next_ = n;
+    atEnd_ = false;
+}
+
+std::size_t RecordFile::getBlock(std::int64_t first, std::span<char> out) const {
+    if (fd_ < 0) throw Failure(failure::badArgument);
+    off_t offset = offsetOf(first, recordLength_);
+    std::size_t wanted = out.size() - out.size() % static_cast<std::size_t>(recordLength_);
+    if (wanted == 0) return 0;
+    return readFully(fd_, out.data(), wanted, offset) / static_cast<std::size_t>(recordLength_);
+}
+
+}  // namespace kartolino

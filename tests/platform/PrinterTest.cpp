@@ -1,0 +1,240 @@
+#include "platform/Printer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FailureOf.h"
+#include "TempDirectory.h"
+#include "platform/Failure.h"
+#include "platform/Files.h"
+
+namespace kartolino {
+namespace {
+
+using test::failureOf;
+using test::TempDirectory;
+
+const std::string lineEnd = "\r\n";
+
+std::string times(int n, char c) {
+    return std::string(static_cast<std::size_t>(n), c);
+}
+
+// Collects what the printer sends; every port it opens writes into the same record.
+struct FakePrinter {
+    struct Record {
+        std::string bytes;
+        int opened = 0;
+        int closed = 0;
+        int failNextWrite = 0;  // the failure number the next write ends with
+    };
+    class Port : public PrinterPort {
+      public:
+        explicit Port(Record& record) : record_(record) {}
+        void write(std::string_view bytes) override {
+            if (int number = std::exchange(record_.failNextWrite, 0)) throw Failure(number);
+            record_.bytes += bytes;
+        }
+        void close() override { ++record_.closed; }
+
+      private:
+        Record& record_;
+    };
+
+    Record record;
+    Printer printer{[this] {
+        ++record.opened;
+        return std::make_unique<Port>(record);
+    }};
+};
+
+TEST(Printer, AFullRowWithLineEndIsFollowedByAnEmptyLine) {
+    FakePrinter fake;
+    const char doubleBar = static_cast<char>(205);  // ═
+    fake.printer.printLine(times(80, doubleBar));
+    EXPECT_EQ(fake.record.bytes, times(80, doubleBar) + lineEnd + lineEnd);
+    EXPECT_EQ(fake.printer.column(), 0);
+}
+
+TEST(Printer, CountsItsColumnByTheBytesItSends) {
+    struct Case {
+        std::string text;
+        std::string sent;
+        int column;
+    };
+    const Case cases[] = {
+        {"AB\rC", "AB" + lineEnd + "C", 1},  // a carriage return brings its line feed
+        {"AB\nC", "AB\nC", 3},               // a line feed alone keeps the column
+        {"ABC\b\bD", "ABC\b\bD", 2},
+        {"\b\bA", "\b\bA", 1},  // not below column 0
+        {"\x1b"
+         "E\x0c"
+         "A",
+         "\x1b"
+         "E\x0c"
+         "A",
+         2},  // escape and form feed count nothing
+        {"\x1bx\x01", "\x1bx\x01", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FakePrinter fake;
+        fake.printer.print(c.text);
+        EXPECT_EQ(fake.record.bytes, c.sent);
+        EXPECT_EQ(fake.printer.column(), c.column);
+    }
+}
+
+TEST(Printer, AnItemThatDoesNotFitStartsOnANewLine) {
+    FakePrinter fake;
+    fake.printer.print(times(70, 'a'));
+    fake.printer.print(times(11, 'b'));  // one more than the ten places left
+    EXPECT_EQ(fake.record.bytes, times(70, 'a') + lineEnd + times(11, 'b'));
+
+    FakePrinter exact;
+    exact.printer.print(times(70, 'a'));
+    exact.printer.print(times(10, 'b'));  // fills column 80: the line ends by itself
+    EXPECT_EQ(exact.record.bytes, times(70, 'a') + times(10, 'b') + lineEnd);
+    exact.printer.lineEnd();  // and the line end gives an empty line
+    EXPECT_EQ(exact.record.bytes, times(70, 'a') + times(10, 'b') + lineEnd + lineEnd);
+
+    FakePrinter longItem;  // in column 0 nothing goes before it
+    longItem.printer.print(times(90, 'c'));
+    EXPECT_EQ(longItem.record.bytes, times(80, 'c') + lineEnd + times(10, 'c'));
+    EXPECT_EQ(longItem.printer.column(), 10);
+}
+
+TEST(Printer, GoToColumnAndBlanks) {
+    FakePrinter fake;
+    fake.printer.print("abcde");
+    fake.printer.goToColumn(11);  // the next byte stands in column 11
+    fake.printer.print("X");
+    fake.printer.goToColumn(12);  // already there
+    fake.printer.print("Y");
+    fake.printer.goToColumn(4);  // to the left: a new line first
+    fake.printer.print("Z");
+    EXPECT_EQ(fake.record.bytes, "abcde" + times(5, ' ') + "XY" + lineEnd + "   Z");
+
+    FakePrinter blanks;
+    blanks.printer.printBlanks(85);
+    blanks.printer.printBlanks(80);
+    blanks.printer.printBlanks(-3);
+    EXPECT_EQ(blanks.record.bytes, times(5, ' '));
+}
+
+TEST(Printer, NumbersAreTextItemsInTheConsolesFormat) {
+    FakePrinter fake;
+    fake.printer.printNumber(1);
+    fake.printer.printNumber(-42);
+    EXPECT_EQ(fake.record.bytes, " 1 -42 ");
+
+    FakePrinter nearTheEnd;
+    nearTheEnd.printer.print(times(78, '.'));
+    nearTheEnd.printer.printNumber(7);  // three bytes, two places left
+    EXPECT_EQ(nearTheEnd.record.bytes, times(78, '.') + lineEnd + " 7 ");
+}
+
+TEST(Printer, OpensItsPortAtTheFirstWriteAndAgainAfterAFailure) {
+    FakePrinter fake;
+    EXPECT_EQ(fake.record.opened, 0);
+    fake.printer.close();
+    EXPECT_EQ(fake.record.opened, 0);
+    fake.printer.print("a");
+    fake.printer.print("b");
+    EXPECT_EQ(fake.record.opened, 1);
+
+    fake.record.failNextWrite = failure::printerOutOfPaper;
+    EXPECT_EQ(failureOf([&] { fake.printer.print("lost"); }), failure::printerOutOfPaper);
+    fake.printer.print("c");
+    EXPECT_EQ(fake.record.bytes, "abc");  // the failed bytes do not come again
+    EXPECT_EQ(fake.record.opened, 2);
+    fake.printer.close();
+    EXPECT_EQ(fake.record.closed, 2);
+
+    Printer noPort([] { return std::unique_ptr<PrinterPort>(); });
+    EXPECT_EQ(failureOf([&] { noPort.print("x"); }), failure::noPrinterPort);
+}
+
+// The real ports, chosen as KARTOLINO_PRINTER would choose them.
+struct PortRig {
+    TempDirectory dir;
+    Files files{dir.path};
+
+    Printer printerFor(std::string setting) {
+        return Printer([this, setting] { return openPrinterPort(setting.c_str(), files); });
+    }
+};
+
+TEST(PrinterPort, WithoutSettingAppendsToTheSpoolFile) {
+    PortRig rig;
+    rig.dir.write("LPT1.PRN", "old" + lineEnd);
+    Printer printer([&rig] { return openPrinterPort(nullptr, rig.files); });
+    printer.printLine("new");
+    printer.close();
+    Printer again([&rig] { return openPrinterPort("", rig.files); });
+    again.print("more");
+    again.close();
+    EXPECT_EQ(rig.dir.read("LPT1.PRN"), "old" + lineEnd + "new" + lineEnd + "more");
+}
+
+TEST(PrinterPort, APathIsWrittenRawAndAppendedTo) {
+    PortRig rig;
+    std::string path = (rig.dir / "printer.out").string();
+    rig.dir.write("printer.out", "x");
+    Printer printer = rig.printerFor(path);
+    printer.print("\x1b@y");
+    printer.close();
+    EXPECT_EQ(rig.dir.read("printer.out"), "x\x1b@y");
+
+    Printer device = rig.printerFor("/dev/null");  // a device that is no parallel printer
+    EXPECT_EQ(failureOf([&] {
+                  device.printLine("x");
+                  device.close();
+              }),
+              0);
+
+    Printer missing = rig.printerFor("/dev/kartolino-no-such-printer");
+    EXPECT_EQ(failureOf([&] { missing.print("x"); }), failure::noPrinterPort);
+    EXPECT_FALSE(std::filesystem::exists("/dev/kartolino-no-such-printer"));
+    Printer noDirectory = rig.printerFor((rig.dir / "missing" / "out").string());
+    EXPECT_EQ(failureOf([&] { noDirectory.print("x"); }), failure::noPrinterPort);
+}
+
+TEST(PrinterPort, ACommandGetsTheBytesOnItsInput) {
+    PortRig rig;
+    Printer printer = rig.printerFor("|cat > '" + (rig.dir / "piped").string() + "'");
+    printer.printLine("Zeile");
+    printer.print("\x0c");
+    printer.close();
+    EXPECT_EQ(rig.dir.read("piped"), "Zeile" + lineEnd + "\x0c");
+}
+
+TEST(PrinterPort, ACommandThatFailsIsReportedAtTheClose) {
+    PortRig rig;
+    Printer printer = rig.printerFor("|cat > /dev/null; exit 1");
+    printer.print("x");
+    EXPECT_EQ(failureOf([&] { printer.close(); }), failure::deviceIoError);
+}
+
+TEST(PrinterPort, ACommandThatEndedEarlyIsAFailureNotTheEndOfTheProgram) {
+    PortRig rig;
+    Printer printer = rig.printerFor("|true");
+    // More than a pipe holds, so the write meets the ended command for sure.
+    std::string page = times(79, 'x') + lineEnd;
+    int number = failureOf([&] {
+        for (int i = 0; i < 20000; ++i) printer.print(page);
+    });
+    EXPECT_EQ(number, failure::printerWriteFault);
+    sigset_t blocked, pending;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&blocked, SIGPIPE));
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+}  // namespace
+}  // namespace kartolino

@@ -1,0 +1,191 @@
+#include "platform/PtyShell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "FailureOf.h"
+#include "TempDirectory.h"
+#include "platform/Cp437.h"
+#include "platform/Failure.h"
+#include "support/HeadlessRig.h"
+
+namespace kartolino {
+namespace {
+
+using test::failureOf;
+using test::HeadlessRig;
+using test::TempDirectory;
+
+std::string blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+// Sets COMSPEC for one test (nullptr: unset) and puts the old value back afterwards.
+class Comspec {
+  public:
+    explicit Comspec(const char* value) {
+        if (const char* old = std::getenv("COMSPEC")) old_ = old;
+        if (value) {
+            ::setenv("COMSPEC", value, 1);
+        } else {
+            ::unsetenv("COMSPEC");
+        }
+    }
+    ~Comspec() {
+        if (old_) {
+            ::setenv("COMSPEC", old_->c_str(), 1);
+        } else {
+            ::unsetenv("COMSPEC");
+        }
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+TEST(PtyShell, OutputAppearsAtTheCursorAndTheCursorGoesOnFromThere) {
+    Comspec unset(nullptr);
+    HeadlessRig rig;
+    rig.console.locate(3, 5);
+    PtyShell shell;
+    shell.runShellCommand(rig.console, "printf 'a\\tb\\n'; printf 'c'");
+    EXPECT_EQ(rig.row(3), blanks(4) + "a   b" + blanks(71));
+    EXPECT_EQ(rig.row(4), "c" + blanks(79));
+    EXPECT_EQ(rig.console.screen().cursor().row, 4);
+    EXPECT_EQ(rig.console.screen().cursor().column, 2);
+    rig.console.print("d");
+    EXPECT_EQ(rig.text(4, 1, 2), "cd");
+}
+
+TEST(PtyShell, EscapeSequencesAreDroppedAndUtf8BecomesTheCodePage) {
+    Comspec unset(nullptr);
+    HeadlessRig rig;
+    PtyShell shell;
+    // bold on and off, a window title, then ü, ═ and a character the code page lacks (€)
+    shell.runShellCommand(rig.console,
+                          "printf '\\033[1mfett\\033[0m \\033]0;Titel\\007\\303\\274"
+                          "\\342\\225\\220\\342\\202\\254\\n'");
+    EXPECT_EQ(rig.row(1), "fett ü═?" + blanks(72));
+}
+
+TEST(PtyShell, ACommandLineOfMoreThan124CharactersIsRefused) {
+    Comspec unset(nullptr);
+    HeadlessRig rig;
+    PtyShell shell;
+    std::string longest = "echo " + std::string(119, 'x');
+    shell.runShellCommand(rig.console, longest);
+    EXPECT_EQ(rig.row(1), std::string(80, 'x'));
+    EXPECT_EQ(rig.row(2), std::string(39, 'x') + blanks(41));
+    EXPECT_EQ(failureOf([&] { shell.runShellCommand(rig.console, longest + "x"); }),
+              failure::badArgument);
+}
+
+TEST(PtyShell, ComspecGetsSlashCAndTheCommandLine) {
+    TempDirectory dir;
+    std::filesystem::path script = dir / "interpreter";
+    dir.write("interpreter",
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+              "echo fertig\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    Comspec comspec(script.c_str());
+    HeadlessRig rig;
+    PtyShell shell;
+    shell.runShellCommand(rig.console, "dir *.ETT");
+    EXPECT_EQ(dir.read("args"), "[/C]\n[dir *.ETT]\n");
+    EXPECT_EQ(rig.text(1, 1, 6), "fertig");
+}
+
+TEST(PtyShell, AnInterpreterThatCannotStartIsRefused) {
+    TempDirectory dir;
+    dir.write("not-executable", "#!/bin/sh\n");
+    for (std::filesystem::path interpreter : {dir / "missing", dir / "not-executable"}) {
+        SCOPED_TRACE(interpreter);
+        Comspec comspec(interpreter.c_str());
+        HeadlessRig rig;
+        PtyShell shell;
+        EXPECT_EQ(failureOf([&] { shell.runShellCommand(rig.console, "dir"); }),
+                  failure::badArgument);
+        EXPECT_EQ(rig.row(1), blanks(80));
+    }
+}
+
+TEST(PtyShell, TheHelperFolderComesFirstOnPath) {
+    Comspec unset(nullptr);
+    HeadlessRig rig;
+    PtyShell shell;
+    shell.runShellCommand(rig.console, "printf '%s' \"${PATH%%:*}\"; printf ' %s' \"$TERM\"");
+    std::filesystem::path helpers =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "helpers";
+    std::string expected = helpers.string() + " dumb";
+    ASSERT_LT(expected.size(), 80u);
+    EXPECT_EQ(rig.text(1, 1, static_cast<int>(expected.size())), expected);
+}
+
+TEST(TeletypeFilter, KeepsTextAcrossChunksAndDropsSequences) {
+    struct Case {
+        std::vector<std::string> chunks;
+        std::string text;  // UTF-8
+    };
+    const Case cases[] = {
+        {{"ab\r\n", "\b\t\a"}, "ab\r\n\b\t\a"},
+        {{"\x01x\x7fy\x0c"}, "xy"},  // other control codes do nothing
+        {{"\xc3", "\xbc"}, "ü"},     // a character split between two reads
+        {{"\xe2\x95", "\x90."}, "═."},
+        {{"\xc3"
+          "a"},
+         "?a"},  // cut short
+        {{"\xff\x80"}, "??"},
+        {{"\xf0\x9f\x98\x80"}, "?"},  // not in the code page
+        {{"\x1b[", "1;3", "1mrot\x1b", "[0m"}, "rot"},
+        {{"\x1b]0;Titel\x1b", "\\x"}, "x"},  // string ended by ESC backslash
+        {{"\x1b]2;T\ay"}, "y"},
+        {{"\x1b(Bz\x1b"
+          "7w"},
+         "zw"},
+        {{"\x1bP1$r\x1b\\q"}, "q"},
+    };
+    for (const Case& c : cases) {
+        std::string all;
+        for (const std::string& chunk : c.chunks) all += chunk;
+        SCOPED_TRACE(testing::PrintToString(all));
+        TeletypeFilter filter;
+        std::string out;
+        for (const std::string& chunk : c.chunks) out += filter.feed(chunk);
+        EXPECT_EQ(out, cp437::fromUtf8(c.text));
+    }
+}
+
+TEST(PtyShell, KeysReachTheCommandAsATerminalSendsThem) {
+    struct Case {
+        KeyEvent key;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{KeyEvent::Kind::character, 'a'}, "a"},
+        {{KeyEvent::Kind::character, 13}, "\r"},
+        {{KeyEvent::Kind::character, 8}, "\x7f"},
+        {{KeyEvent::Kind::character, 27}, "\x1b"},
+        {{KeyEvent::Kind::character, 0x81}, "ü"},
+        {{KeyEvent::Kind::character, 0xE1}, "ß"},
+        {{KeyEvent::Kind::breakKey, 0}, "\x03"},
+        {{KeyEvent::Kind::unmappable, 0}, ""},
+        {{KeyEvent::Kind::extended, scan::up}, "\x1b[A"},
+        {{KeyEvent::Kind::extended, scan::left}, "\x1b[D"},
+        {{KeyEvent::Kind::extended, scan::pageDown}, "\x1b[6~"},
+        {{KeyEvent::Kind::extended, scan::f1}, "\x1bOP"},
+        {{KeyEvent::Kind::extended, scan::f10}, "\x1b[21~"},
+        {{KeyEvent::Kind::extended, scan::altQ}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.key.code));
+        EXPECT_EQ(bytesForKey(c.key), c.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace kartolino
