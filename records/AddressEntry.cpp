@@ -1,7 +1,167 @@
 #include "records/AddressEntry.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/ScreenKit.h"
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "records/AddressFile.h"
+#include "records/FileNameMemory.h"
+#include "records/RecordForm.h"
+
 namespace kartolino {
 
-void enterAddresses(Context&) {}  // stub until the screen is built
+namespace {
+
+constexpr int noticeRow = 16, noticeColumn = 14;
+constexpr int barRow = 22;
+constexpr int numberRow = 20, numberColumn = 50;
+
+// What the user typed for the address being entered, one text per field. It is filled anew for
+// every address, so a file of any length takes a new address the same way.
+using TypedAddress = std::array<std::string, fieldLayout.size()>;
+
+enum class Outcome { stored, tooLong, finished };
+
+void blankValue(Console& console, const FieldSpec& spec) {
+    console.locate(spec.valueRow, spec.valueColumn);
+    console.printBlanks(spec.inputWidth);
+}
+
+// Blanks the input area, reads the value there and shows it again as readLine returned it.
+std::string typeValue(Console& console, const FieldSpec& spec) {
+    blankValue(console, spec);
+    console.locate(spec.valueRow, spec.valueColumn);
+    std::string text = console.readLine();
+    blankValue(console, spec);
+    console.locate(spec.valueRow, spec.valueColumn);
+    console.printLine(text);
+    return text;
+}
+
+bool tooLong(const std::string& text, const FieldSpec& spec) {
+    return text.size() > static_cast<std::size_t>(spec.inputWidth);
+}
+
+void rejectTooLong(Console& console) {
+    console.beep();
+    showInputTooLong(console);
+}
+
+void showEndHint(Console& console) {
+    console.setColours(0, 7);
+    console.locate(barRow, 1);
+    console.printBlanks(19);
+    console.print("Eingabe beenden mit  < CR >"_cp);
+    console.goToColumn(80);  // the bar runs up to column 79
+}
+
+void clearBar(Console& console) {
+    console.setColours(0, 7);
+    console.locate(barRow, 1);
+    console.printBlanks(79);
+}
+
+void showRecordNumber(Console& console, std::int64_t number) {
+    console.setColours(7, 0);
+    console.locate(numberRow, numberColumn);
+    console.print("Adress - Nr.:  "_cp);
+    console.setColours(0, 7);
+    console.printLine(Console::formatNumber(number));
+}
+
+// One address from the first name to the last remark, stored as record `number` once complete.
+Outcome typeAddress(Console& console, AddressFile& file, std::int64_t number) {
+    showEndHint(console);
+    showRecordNumber(console, number);
+
+    // Background 15 shows as 7: the first name is typed black on light grey like the rest.
+    console.setColours(0, 15);
+    console.locate(specOf(Field::firstName).valueRow, specOf(Field::firstName).valueColumn);
+    console.showCursor(true);
+    console.setCursorShape(7, 8);
+
+    TypedAddress typed;
+    for (const FieldSpec& spec : fieldLayout) {
+        if (spec.field >= Field::remark1) break;
+        std::string& text = typed[static_cast<int>(spec.field) - 1];
+        text = typeValue(console, spec);
+        if (spec.field == Field::firstName) {
+            if (text.empty()) return Outcome::finished;
+            if (tooLong(text, spec)) return Outcome::tooLong;
+            clearBar(console);
+        } else if (tooLong(text, spec)) {
+            return Outcome::tooLong;
+        }
+    }
+    // A remark that is too long is asked again; the fields before it stay.
+    for (Field field : {Field::remark1, Field::remark2, Field::remark3}) {
+        const FieldSpec& spec = specOf(field);
+        std::string& text = typed[static_cast<int>(field) - 1];
+        for (text = typeValue(console, spec); tooLong(text, spec); text = typeValue(console, spec))
+            rejectTooLong(console);
+    }
+
+    for (const FieldSpec& spec : fieldLayout)
+        file.setField(spec.field, typed[static_cast<int>(spec.field) - 1]);
+    file.write(number);  // on disk before the next address can be typed
+    return Outcome::stored;
+}
+
+void clearValues(Console& console) {
+    console.setColours(7, 0);
+    for (const FieldSpec& spec : fieldLayout) blankValue(console, spec);
+}
+
+}  // namespace
+
+void enterAddresses(Context& context) {
+    Console& console = context.console;
+    console.clear();
+    drawFrame(console, 5, 2, 73, 4, " ");
+    console.locate(3, 6);
+    console.printLine("------------------Eingabe der Personen - Daten---------------------"_cp);
+
+    AddressFileChoice choice = chooseAddressFile(context);
+    if (choice.fileName.empty()) {
+        choice.memory.close();
+        return;
+    }
+    // Stays open, and so locked against a second copy of the program, while addresses are typed.
+    AddressFile file = AddressFile::open(context.files, choice.fileName);
+
+    // The file choice left the colours at 0 on 7.
+    console.locate(noticeRow, noticeColumn);
+    if (file.recordCount() >= 1) {
+        console.print("Datei bereits vorhanden..."_cp);
+        console.printLine(choice.fileName);
+        console.locate(barRow, 5);
+        console.printBlanks(72);
+        console.locate(barRow, 23);
+        console.printLine("Weiter mit einer Taste....           "_cp);
+        console.readKey();
+    } else {
+        console.print("Datei wird eröffnet..."_cp);
+        console.printLine(choice.fileName);
+        pauseSeconds(console, 2);
+    }
+    console.setColours(7, 0);
+
+    for (;;) {
+        // Record start; a value that was too long comes back here, in the colours in force, and
+        // the address gets the same number again since nothing was stored.
+        showRecordForm(console);
+        std::int64_t number = file.recordCount();
+        Outcome outcome;
+        while ((outcome = typeAddress(console, file, ++number)) == Outcome::stored)
+            clearValues(console);
+        if (outcome == Outcome::finished) break;
+        rejectTooLong(console);
+    }
+    file.close();
+    choice.memory.close();
+}
 
 }  // namespace kartolino

@@ -1,0 +1,69 @@
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "platform/Files.h"
+#include "records/AddressFile.h"
+#include "records/FileNameMemory.h"
+
+namespace kartolino {
+
+namespace {
+
+constexpr int choiceRow = 16, promptColumn = 14, answerColumn = 39;
+
+// Upper-casing here changes a to z only: umlauts and every other byte stay.
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string readAnswer(Console& console) {
+    console.setColours(0, 7);
+    console.locate(choiceRow, answerColumn);
+    return console.readLine();
+}
+
+}  // namespace
+
+AddressFileChoice chooseAddressFile(Context& context) {
+    Console& console = context.console;
+    AddressFileChoice choice{{}, context.files.open(fileNameMemoryName, fileNameMemoryLength)};
+    RecordFile& memory = choice.memory;
+    memory.defineFields({fileNameMemoryLength});
+
+    std::string answer;
+    if (memory.recordCount() == 1) {
+        memory.get(1);
+        const std::string remembered = trimTrailingBlanks(memory.field(1));
+        console.setColours(15, 7);
+        console.locate(choiceRow, promptColumn);
+        console.print("        Datei.........   "_cp);
+        console.setColours(0, 7);
+        console.print(upperCased(remembered));
+        console.printLine(".ETT  "_cp);
+        answer = readAnswer(console);
+        if (answer.empty()) {
+            answer = remembered;  // the offered name: the memory stays as it is
+        } else {
+            memory.setField(1, answer);
+            memory.put(1);
+        }
+    } else {
+        // No memory, or a file that is not exactly one record long: ask for a name.
+        console.setColours(15, 7);
+        console.locate(choiceRow, promptColumn);
+        console.printLine("Dateinamen eingeben....."_cp);
+        answer = readAnswer(console);
+        if (answer.empty()) return choice;
+        memory.setField(1, answer);
+        memory.put(1);
+    }
+    // The whole answer names the file, also when the memory keeps only its first 8 characters.
+    choice.fileName = upperCased(answer) + ".ETT";
+    return choice;
+}
+
+}  // namespace kartolino
