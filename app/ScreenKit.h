@@ -20,4 +20,10 @@ void pauseSeconds(Console& console, double n);
 // "Eingabe zu lang" on row 15 for two seconds.
 void showInputTooLong(Console& console);
 
+// Menu letters and single-key answers: the letter in either case. An extended key (two
+// characters) never matches, nor does anything outside a to z.
+constexpr bool isLetterKey(std::string_view key, char upperCaseLetter) noexcept {
+    return key.size() == 1 && (key[0] == upperCaseLetter || key[0] == upperCaseLetter - 'A' + 'a');
+}
+
 }  // namespace kartolino

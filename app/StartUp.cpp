@@ -1,1 +1,112 @@
-// placeholder until the start-up arrives
+#include "app/StartUp.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/MainScreen.h"
+#include "app/Menus.h"
+#include "app/ScreenKit.h"
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "platform/Failure.h"
+
+namespace kartolino {
+
+namespace {
+
+struct Text {
+    int row, column;
+    std::string_view text;
+};
+
+// The error window lies exactly over the delete and rename dialogs.
+constexpr int windowX1 = 39, windowY1 = 6, windowX2 = 75, windowY2 = 11;
+constexpr Text windowTexts[] = {
+    {6, 54, "Fehler"_cp},
+    {8, 47, "Datei nicht gefunden."_cp},
+    {9, 47, "    Neue Angaben."_cp},
+    {10, 47, "Bitte Taste drücken."_cp},
+};
+
+// The dialogs over the utilities menu with their shadows: rows 6 to 12, columns 39 to 77.
+constexpr int dialogColumn = 39, dialogWidth = 39, dialogTop = 6, dialogBottom = 12;
+
+// How often in a row the trap may fail in its own work before the program gives up.
+constexpr int trapAttempts = 3;
+
+bool showsWindow(int errorNumber) {
+    return errorNumber == failure::fileNotFound || errorNumber == failure::deviceIoError;
+}
+
+// A function that had narrowed the text window is abandoned with it: the trap and the screens
+// after it write on every row. The cursor stays where it was.
+void widenTextWindow(Console& console) {
+    const CursorState cursor = console.screen().cursor();
+    console.resetTextWindow();
+    console.locate(cursor.row, cursor.column);
+}
+
+}  // namespace
+
+void errorTrap(Context& context, ProgramRun& run, int errorNumber) {
+    Console& console = context.console;
+    widenTextWindow(console);
+    if (showsWindow(errorNumber)) {
+        run.reentryFlag = 1;
+        // In the colours of the failed function: the trap sets none.
+        drawFrame(console, windowX1, windowY1, windowX2, windowY2, "░"_cp);
+        for (const Text& t : windowTexts) {
+            console.locate(t.row, t.column);
+            console.print(t.text);
+        }
+    }
+    console.waitKey();
+    closeUtilitiesMenuArea(console);
+    const std::string shade(dialogWidth, "▓"_cp[0]);
+    for (int row = dialogTop; row <= dialogBottom; ++row) {
+        console.locate(row, dialogColumn);
+        console.print(shade);
+    }
+}
+
+void runWithErrorTrap(Context& context, ProgramRun& run, const ProgramFlow& flow) {
+    std::optional<int> pending;  // the failure that the trap has still to handle
+    int trapFailures = 0;
+    for (;;) {
+        bool inTrap = false;
+        try {
+            if (pending) {
+                inTrap = true;
+                const int number = *pending;
+                pending.reset();
+                errorTrap(context, run, number);
+                inTrap = false;
+                trapFailures = 0;
+            }
+            flow(context, run);
+            return;
+        } catch (const Failure& failure) {
+            // Everything that was running is gone with the unwinding; files that it had open
+            // were closed by their owners on the way.
+            if (inTrap && ++trapFailures >= trapAttempts) throw;
+            pending = failure.number();
+        }
+    }
+}
+
+void mainFlow(Context& context, ProgramRun& run) {
+    if (run.reentryFlag == 1) mainKeyLoop(context);
+    runTitleAndMenu(context);
+}
+
+void startProgram(Context& context) {
+    ProgramRun run;
+    // The screen starts in 7 on 0; the console has no function-key legend to switch off, so
+    // row 25 is an ordinary row from the start.
+    context.console.setColours(7, 0);
+    context.console.clear();
+    runWithErrorTrap(context, run, mainFlow);  // never returns: mainFlow does not
+}
+
+}  // namespace kartolino

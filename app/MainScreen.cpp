@@ -1,0 +1,182 @@
+#include "app/MainScreen.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/HelpPage.h"
+#include "app/Menus.h"
+#include "app/QuitBox.h"
+#include "app/ScreenKit.h"
+#include "platform/Cp437.h"
+
+namespace kartolino {
+
+namespace {
+
+struct Text {
+    int row, column;
+    std::string_view text;
+};
+
+// An envelope: the top edge with the flap running down to its point in the middle, and the
+// bottom edge.
+constexpr std::string_view emblem[] = {
+    "█▀▀██▀▀▀▀▀▀▀▀▀▀▀▀▀██▀▀█"_cp,
+    "█    ▀▀▄▄     ▄▄▀▀    █"_cp,
+    "█▄▄▄▄▄▄▄▄█████▄▄▄▄▄▄▄▄█"_cp,
+};
+constexpr int emblemRow = 8, emblemColumn = 27;
+
+constexpr Text titleName{5, 27, "  K A R T O L I N O  "_cp};
+constexpr Text titleTexts[] = {
+    {6, 27, "        die"_cp},
+    {12, 23, "A D R E S S V E R W A L T U N G"_cp},
+    {13, 24, "       Version  1.0"_cp},
+    {15, 24, "(C) 2026  KARTOLINO-Team "_cp},
+    {21, 23, "    Weiter mit einer Taste"_cp},
+};
+
+constexpr int shadedRows = 22;
+constexpr char shade = "▓"_cp[0];
+
+// Row 1: the spaced-out name between blanks, all in 15 on 0; column 80 keeps its shade.
+constexpr int nameColumn = 20;
+constexpr std::string_view spacedName = "K    A    R    T    O    L    I    N    O "_cp;
+constexpr int blanksAfterName = 79 - (nameColumn + static_cast<int>(spacedName.size()) - 1);
+
+struct BarPiece {
+    int column;
+    int dividers;  // "│" written from `column` - 1
+    std::string_view title;
+};
+
+// Each title is written over a run of dividers, which leaves one "│" on either side of it.
+constexpr BarPiece barTitles[] = {
+    {3, 9, " Datei "_cp},
+    {32, 18, " Hilfsprogramme "_cp},
+    {66, 9, " Quit  "_cp},
+};
+
+struct HintPiece {
+    bool highlighted;
+    std::string_view text;
+};
+
+constexpr Text hintHeading{17, 23, "Wählen Sie mit den Anfangsbuchstaben"_cp};
+constexpr int hintRow = 18, hintColumn = 7;
+constexpr HintPiece hintPieces[] = {
+    {true, "< D > "_cp}, {false, "Datei    "_cp},
+    {true, "< H > "_cp}, {false, "Hilfsprogramm    "_cp},
+    {true, "< Q > "_cp}, {false, "QUIT    "_cp},
+    {true, "< F > "_cp}, {false, "Hilfe"_cp},
+};
+
+void print(Console& console, const Text& t) {
+    console.locate(t.row, t.column);
+    console.print(t.text);
+}
+
+using MainCommand = void (*)(Context&);
+
+struct MainMenuEntry {
+    char letter;
+    MainCommand command;
+};
+
+constexpr MainMenuEntry mainMenu[] = {
+    {'D', openFileMenu},
+    {'H', openUtilitiesMenu},
+    {'F', [](Context& context) { showHelpPage(context.console); }},
+    {'Q', confirmQuit},
+};
+
+const MainMenuEntry* entryFor(const Key& key) {
+    for (const MainMenuEntry& entry : mainMenu) {
+        if (isLetterKey(key, entry.letter)) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void showTitleScreen(Console& console) {
+    console.clear();
+    drawFrame(console, 12, 4, 65, 16, " ");
+    console.setColours(15, 0);
+    print(console, titleName);
+    console.setColours(7, 0);
+    print(console, titleTexts[0]);
+    for (int i = 0; i < 3; ++i) print(console, {emblemRow + i, emblemColumn, emblem[i]});
+    for (const Text& t : std::span(titleTexts).subspan(1)) print(console, t);
+    console.readKey();
+}
+
+void drawMenuHint(Console& console) {
+    drawFrame(console, 5, 16, 74, 19, "░"_cp);
+    print(console, hintHeading);
+    console.locate(hintRow, hintColumn);
+    for (const HintPiece& piece : hintPieces) {
+        if (piece.highlighted)
+            console.setColours(15, 0);
+        else
+            console.setColours(7, 0);
+        console.print(piece.text);
+    }
+    console.setColours(7, 0);
+}
+
+void drawMainScreen(Console& console) {
+    console.setColours(7, 0);
+    console.clear();
+    console.locate(1, 1);
+    console.print(std::string(shadedRows * 80, shade));
+    console.locate(1, 1);
+    console.setCursorShape(7, 8);
+    console.showCursor(true);
+
+    console.setColours(15, 0);
+    console.print(std::string(nameColumn - 1, ' '));
+    console.print(spacedName);
+    console.print(std::string(blanksAfterName, ' '));
+
+    console.setColours(7, 0);
+    console.locate(2, 1);
+    console.print(std::string(80, "█"_cp[0]));
+    for (const BarPiece& piece : barTitles) {
+        console.locate(2, piece.column - 1);
+        console.print(std::string(piece.dividers, "│"_cp[0]));
+        console.locate(2, piece.column);
+        console.print(piece.title);
+    }
+
+    drawMenuHint(console);
+
+    for (int row = 23; row <= 25; ++row) {
+        console.locate(row, 1);
+        console.print(std::string(80, ' '));
+    }
+}
+
+void dispatchMainKey(Context& context, const Key& key) {
+    if (const MainMenuEntry* entry = entryFor(key)) entry->command(context);
+}
+
+// Keys that are no command change nothing: no redraw, no sound.
+void mainKeyLoop(Context& context) {
+    for (;;) {
+        const Key key = waitForKey(context.console);
+        dispatchMainKey(context, key);
+        if (entryFor(key)) return;
+    }
+}
+
+void runTitleAndMenu(Context& context) {
+    showTitleScreen(context.console);
+    for (;;) {
+        drawMainScreen(context.console);
+        mainKeyLoop(context);
+    }
+}
+
+}  // namespace kartolino

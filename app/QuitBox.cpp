@@ -1,0 +1,95 @@
+#include "app/QuitBox.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/ScreenKit.h"
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "platform/Failure.h"
+#include "platform/Files.h"
+#include "records/FileNameMemory.h"
+
+namespace kartolino {
+
+namespace {
+
+constexpr int titleRow = 2, titleColumn = 66;
+constexpr std::string_view highlightedTitle = " QUIT "_cp;
+constexpr std::string_view normalTitle = " Quit "_cp;
+
+struct Text {
+    int row, column;
+    std::string_view text;
+};
+
+constexpr Text boxTexts[] = {
+    {4, 53, "Sie beenden nun das  "_cp},
+    {5, 58, "Programm."_cp},
+    {6, 55, "Sind Sie sicher? "_cp},
+    {7, 60, "   J/N"_cp},
+};
+
+// The box with its shadow: rows 3 to 9, columns 48 to 80.
+constexpr int areaColumn = 48, areaWidth = 33, areaTop = 3, areaBottom = 9;
+
+void drawQuitBox(Console& console) {
+    console.setColours(15, 0);
+    console.locate(titleRow, titleColumn);
+    console.print(highlightedTitle);
+    console.setColours(7, 0);
+    drawFrame(console, 48, 3, 78, 8, "░"_cp);
+    for (const Text& t : boxTexts) {
+        console.locate(t.row, t.column);
+        console.print(t.text);
+    }
+}
+
+void closeQuitBox(Console& console) {
+    console.locate(titleRow, titleColumn);
+    console.print(normalTitle);
+    const std::string shade(areaWidth, "▓"_cp[0]);
+    for (int row = areaTop; row <= areaBottom; ++row) {
+        console.locate(row, areaColumn);
+        console.print(shade);
+    }
+}
+
+// The name memory is opened first, which creates it where it is missing, so that the delete
+// always finds it. A failure here goes to the error trap and the program goes on.
+[[noreturn]] void endProgram(Context& context) {
+    {
+        RecordFile memory = context.files.open(fileNameMemoryName, fileNameMemoryLength);
+        memory.close();
+    }
+    context.files.deleteFiles(fileNameMemoryName);
+    Console& console = context.console;
+    console.selectPage0();
+    console.clear();
+    throw ProgramExit{0, {}};
+}
+
+}  // namespace
+
+MenuBox runQuitBox(Context& context) {
+    Console& console = context.console;
+    drawQuitBox(console);
+    const Key key = console.readKey();
+    if (isLetterKey(key, 'H')) {
+        closeQuitBox(console);
+        return MenuBox::utilitiesMenu;
+    }
+    if (isLetterKey(key, 'D')) {
+        closeQuitBox(console);
+        return MenuBox::fileMenu;
+    }
+    if (isLetterKey(key, 'J')) endProgram(context);
+    closeQuitBox(console);
+    return MenuBox::none;
+}
+
+void confirmQuit(Context& context) {
+    runMenuBoxes(context, MenuBox::quitBox);
+}
+
+}  // namespace kartolino
