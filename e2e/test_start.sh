@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The program starts in an 80 x 25 pane with its title screen, asks for a larger window when
+# the pane is too small, gives the terminal to the shell on Ctrl+Z and back, and leaves it
+# intact after Ctrl+C and after SIGTERM.
+source "$(dirname "$0")/lib.sh"
+
+expect_terminal_restored() {
+    wait_for_text 'e2e$'
+    [ "$(pane_state '#{alternate_on}')" = 0 ] || e2e_fail "the alternate screen is still on"
+    [ "$(pane_state '#{cursor_flag}')" = 1 ] || e2e_fail "the cursor is still hidden"
+    cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
+        e2e_fail "terminal modes changed: $(cat "$E2E_DIR/stty.before") -> $(cat "$E2E_DIR/stty.after")"
+    # The shell reads and echoes a typed line again.
+    type_text 'echo $((6 * 7))'
+    send_keys Enter
+    wait_for_text '42'
+}
+
+e2e_start "$1"
+wait_for_text "K A R T O L I N O"
+wait_for_text "Weiter mit einer Taste"
+
+# Too small: the notice instead of the screen; large enough again: the screen repainted.
+resize_pane 70 20
+wait_for_text "Bitte das Fenster auf mindestens 80 x 25 Zeichen vergrößern"
+wait_for_gone "K A R T O L I N O"
+resize_pane 80 25
+wait_for_text "K A R T O L I N O"
+wait_for_text "Weiter mit einer Taste"
+wait_for_gone "mindestens 80 x 25"
+
+# Ctrl+Z hands the terminal back to the shell; fg brings the screen back whole.
+send_keys C-z
+wait_for_text 'Stopped'
+[ "$(pane_state '#{alternate_on}')" = 0 ] || e2e_fail "the stopped program kept the screen"
+send_keys fg Enter
+wait_for_text "K A R T O L I N O"
+wait_for_text "Weiter mit einer Taste"
+
+send_keys C-c
+wait_for_exit
+[ "$E2E_EXIT_STATUS" = 130 ] || e2e_fail "exit status $E2E_EXIT_STATUS after Ctrl+C, not 130"
+pane_contains '*Break*' || e2e_fail "no *Break* after Ctrl+C"
+expect_terminal_restored
+
+# A termination signal ends the program the same orderly way, with status 128 + 15.
+rm -f "$E2E_DIR/pid"
+send_keys clear Enter
+send_keys run_program Enter
+wait_for_text "K A R T O L I N O"
+kill -TERM "$(program_pid)"
+wait_for_exit
+[ "$E2E_EXIT_STATUS" = 143 ] || e2e_fail "exit status $E2E_EXIT_STATUS after SIGTERM, not 143"
+expect_terminal_restored

@@ -1,0 +1,54 @@
+// Turns what a terminal sends into DOS keys. The decoder is pure: characters go in one by one
+// (already UTF-8-decoded, an Escape sequence's bytes as they come) and key events come out; it
+// reads no terminal and no clock. The caller tells it when no more input arrived within the
+// Escape delay, which completes a lone Escape.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/Terminal.h"
+
+namespace kartolino {
+
+class KeyDecoder {
+  public:
+    void add(char32_t c);
+    // No more input came within the Escape delay: a lone Escape becomes Esc, a lone "ESC O"
+    // Alt+O, any other unfinished sequence is dropped.
+    void timeout();
+
+    // An Escape sequence has begun and is not complete: wait at most the Escape delay.
+    bool waiting() const noexcept { return state_ != State::ground; }
+    std::optional<KeyEvent> take();
+
+  private:
+    enum class State {
+        ground,
+        escape,         // ESC has been read
+        csi,            // ESC [ and perhaps parameter bytes
+        linuxFunction,  // ESC [ [
+        ss3,            // ESC O
+    };
+
+    void ground(char32_t c);
+    void escape(char32_t c);
+    void csi(char32_t c);
+    void linuxFunction(char32_t c);
+    void ss3(char32_t c);
+    void finishCsi(char final);
+    void finishSs3(char final);
+    void emitCursorKey(char final, int modifier);
+    void emit(KeyEvent event) { events_.push_back(event); }
+    void emitExtended(std::uint8_t scanCode) { emit({KeyEvent::Kind::extended, scanCode}); }
+    void reset() noexcept;
+
+    State state_ = State::ground;
+    std::string parameters_;  // of the sequence being read
+    bool dropping_ = false;   // the sequence is no key's (too long, odd bytes): dropped at its end
+    std::deque<KeyEvent> events_;
+};
+
+}  // namespace kartolino
