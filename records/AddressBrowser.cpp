@@ -1,7 +1,204 @@
 #include "records/AddressBrowser.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/ScreenKit.h"
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "records/AddressFile.h"
+#include "records/FileNameMemory.h"
+#include "records/FileWithoutRecords.h"
+#include "records/NameSearch.h"
+#include "records/RecordForm.h"
+
 namespace kartolino {
 
-void browseAddresses(Context&) {}  // stub until the screen is built
+namespace {
+
+constexpr std::string_view openingTitle =
+    "---------------Suchen & Ändern der Personen - Daten----------------"_cp;
+// After a change or a search the frame comes back with this title.
+constexpr std::string_view redrawTitle =
+    "-------------------Ausgabe der Personen - Daten--------------------"_cp;
+
+struct Legend {
+    int row, column;
+    std::string_view text;
+};
+
+// In the order they are drawn.
+constexpr std::array<Legend, 5> browseLegend = {{
+    {23, 5, "< Taste >   Weiter"_cp},
+    {24, 5, "< PgUp  >   Zurück"_cp},
+    {23, 32, "<   A   >   Ändern"_cp},
+    {24, 60, "<  ESC  >   Beenden "_cp},
+    {23, 60, "<   S   >   Suchen "_cp},
+}};
+
+constexpr int barRow = 21;
+constexpr int numberColumn = 64;
+constexpr char escape = 27;
+
+void drawTitleFrame(Console& console, std::string_view title) {
+    drawFrame(console, 6, 2, 74, 4, " ");
+    console.locate(3, 7);
+    console.printLine(title);
+}
+
+void buildBrowseScreen(Console& console) {
+    showRecordForm(console);
+    console.setColours(0, 7);
+    console.locate(barRow, 2);
+    console.printBlanks(78);
+    console.locate(barRow, 50);
+    console.printLine("Adress - Nr.:"_cp);
+    console.setColours(7, 0);
+    for (const Legend& legend : browseLegend) {
+        console.locate(legend.row, legend.column);
+        console.printLine(legend.text);
+    }
+}
+
+// Shows a typed text at the value position, over the blanked input area.
+void echo(Console& console, const FieldSpec& spec, const std::string& text) {
+    console.locate(spec.valueRow, spec.valueColumn);
+    console.printBlanks(spec.inputWidth);
+    console.locate(spec.valueRow, spec.valueColumn);
+    console.printLine(text);
+}
+
+enum class Answer { empty, tooLong, accepted };
+
+// Reads one field of the change mode into `typed`, echoes it and stores what is accepted in
+// the record buffer: "0" empties the field, a text longer than the input area is refused.
+Answer typeField(Console& console, AddressFile& file, const FieldSpec& spec, std::string& typed) {
+    console.locate(spec.valueRow, spec.valueColumn);
+    console.printBlanks(spec.inputWidth);
+    console.locate(spec.valueRow, spec.valueColumn);
+    typed = console.readLine();
+    echo(console, spec, typed);
+    if (typed.empty()) return Answer::empty;
+    if (typed == "0") typed = " ";
+    if (typed.size() > static_cast<std::size_t>(spec.inputWidth)) {
+        console.beep();
+        showInputTooLong(console);
+        return Answer::tooLong;
+    }
+    file.setField(spec.field, typed);
+    return Answer::accepted;
+}
+
+constexpr std::size_t firstRemark = static_cast<std::size_t>(Field::remark1) - 1;
+
+// Fields 1 to 8 start over at the first name after a refused text (the fields accepted before
+// stay changed in the buffer); a refused remark is asked again. An empty answer ends it.
+void typeFields(Console& console, AddressFile& file,
+                std::array<std::string, fieldLayout.size()>& typed) {
+    for (std::size_t f = 0; f < firstRemark;) {
+        Answer answer = typeField(console, file, fieldLayout[f], typed[f]);
+        if (answer == Answer::empty) return;
+        f = answer == Answer::tooLong ? 0 : f + 1;
+    }
+    for (std::size_t f = firstRemark; f < fieldLayout.size();) {
+        Answer answer = typeField(console, file, fieldLayout[f], typed[f]);
+        if (answer == Answer::empty) return;
+        if (answer == Answer::accepted) ++f;
+    }
+}
+
+// The change mode: the shown record is typed over field by field and written back under its
+// own number, however the typing ends. `typed` keeps the texts typed for this record only, so
+// a record of any number can be changed.
+void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord) {
+    console.setTextWindow(20, 24);
+    console.clear();
+    console.resetTextWindow();
+    console.locate(22, 2);
+    console.printBlanks(78);
+    console.setColours(15, 0);
+    console.locate(22, 5);
+    console.print("< CR >"_cp);
+    console.setColours(7, 0);
+    console.printLine("  Abbrechen"_cp);
+    console.setColours(15, 0);
+    console.locate(22, 45);
+    console.print("< 0 > + < CR >"_cp);
+    console.setColours(7, 0);
+    console.printLine("  Feld löschen "_cp);
+
+    std::array<std::string, fieldLayout.size()> typed;
+    typeFields(console, file, typed);
+    file.write(shownRecord);
+    console.showCursor(false);
+}
+
+}  // namespace
+
+void browseAddresses(Context& context) {
+    Console& console = context.console;
+    console.clear();
+    drawTitleFrame(console, openingTitle);
+
+    AddressFileChoice choice = chooseAddressFile(context);
+    if (choice.fileName.empty()) {
+        choice.memory.close();
+        return;
+    }
+    AddressFile file = AddressFile::open(context.files, choice.fileName);
+    if (leaveFileWithoutRecords(context, file, choice)) return;
+    file.close();
+    choice.memory.close();
+    console.setColours(7, 0);
+    file = AddressFile::open(context.files, choice.fileName);
+
+    std::int64_t shownRecord = 0;
+    buildBrowseScreen(console);
+    for (;;) {
+        ++shownRecord;
+        if (shownRecord > file.recordCount()) {
+            --shownRecord;
+            console.setColours(7, 0);
+            console.locate(barRow, 25);
+            console.printLine(" Letze Adresse "_cp);
+            pauseSeconds(console, 1);
+            console.setColours(0, 7);
+            console.locate(barRow, 25);
+            console.printBlanks(15);
+            console.setColours(7, 0);
+        }
+        console.setColours(0, 7);
+        file.read(shownRecord);
+        showRecordValues(console, file);
+        console.setColours(7, 0);
+        console.locate(barRow, numberColumn);
+        console.printLine(Console::formatNumber(shownRecord));
+        console.locate(23, 50);
+
+        const Key key = console.readKey();
+        const char ch = key.empty() ? '\0' : key.front();
+        if (ch == escape) {
+            file.close();
+            console.clear();
+            return;
+        }
+        if (ch == 'A' || ch == 'a' || ch == 'S' || ch == 's') {
+            if (ch == 'A' || ch == 'a')
+                changeRecord(console, file, shownRecord);
+            else
+                searchByName(context, file, shownRecord);
+            --shownRecord;
+            console.setColours(7, 0);
+            console.clear();
+            drawTitleFrame(console, redrawTitle);
+            buildBrowseScreen(console);
+        } else if (ch == '\0') {
+            shownRecord = std::max<std::int64_t>(shownRecord - 2, 0);
+        }
+    }
+}
 
 }  // namespace kartolino

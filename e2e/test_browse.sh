@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Browse two stored addresses in a real terminal, change the second one in place and compare
+# the address file with the bytes the change must leave, byte for byte.
+source "$(dirname "$0")/lib.sh"
+
+# record FIELD...: one 295-byte address record, each field blank-filled to its width. Fields
+# are code page 437 bytes (printf escapes such as '\x94' for "ö").
+record() {
+    local LC_ALL=C widths=(15 15 30 4 15 12 12 12 60 60 60) i text
+    for i in "${!widths[@]}"; do
+        text=$(printf '%b' "${1:-}")
+        printf '%s%*s' "$text" $((widths[i] - ${#text})) ''
+        shift || true
+    done
+}
+file_bytes() { LC_ALL=C od -An -c "$1"; }
+
+hans=(Hans Huber 'Ringstr. 5' 8000 M'\x81'nchen '089 12345' 5212345 '089 12346' 'Kunde seit 1988' '' 'Rabatt 3%')
+grete=(Grete Gans 'Am Teich 2' 4000 'Bonn' '0228 777' '' '' 'Lieferung nur vormittags')
+changed=(Margarete Gans 'Am Teich 2' '' 'K\x94ln' '0228 777' '' '' 'Lieferung nur vormittags')
+{ record "${hans[@]}"; record "${grete[@]}"; } >"$E2E_WORKDIR/KUNDEN.ETT"
+{ record "${hans[@]}"; record "${changed[@]}"; } >"$E2E_DIR/expected.ETT"
+[ "$(stat -c %s "$E2E_WORKDIR/KUNDEN.ETT")" = 590 ] || e2e_fail "the test file is not 590 bytes"
+
+e2e_start "$1"
+wait_for_text "Weiter mit einer Taste"
+send_keys x
+wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
+send_keys d
+wait_for_text "Eingeben Adressen"
+send_keys s
+wait_for_text "Suchen & Ändern der Personen - Daten"
+wait_for_text "Dateinamen eingeben"
+type_text kunden
+send_keys Enter
+
+wait_for_text "Adress - Nr.:  1"
+wait_for_text "München"
+wait_for_text "< PgUp  >   Zurück"
+send_keys x
+wait_for_text "Adress - Nr.:  2"
+wait_for_text "Lieferung nur vormittags"
+send_keys x
+wait_for_text " Letze Adresse "
+wait_for_gone " Letze Adresse "
+pane_contains "Adress - Nr.:  2" || e2e_fail "the last record did not stay"
+send_keys PageUp
+wait_for_text "Adress - Nr.:  1"
+send_keys Enter
+wait_for_text "Adress - Nr.:  2"
+send_keys PageDown  # every extended key steps back
+wait_for_text "Adress - Nr.:  1"
+send_keys x
+wait_for_text "Adress - Nr.:  2"
+
+# Change record 2: a new first name, the same last name and street, "0" empties the post code,
+# a city with an umlaut, and Enter on the telephone ends the typing and stores the record.
+send_keys a
+wait_for_text "Feld löschen"
+wait_for_gone "Adress - Nr.:"
+for text in Margarete Gans 'Am Teich 2' 0 Köln; do
+    type_text "$text"
+    send_keys Enter
+done
+send_keys Enter
+wait_for_text "Ausgabe der Personen - Daten"
+wait_for_text "Adress - Nr.:  2"
+wait_for_text "Margarete"
+wait_for_text "Köln"
+
+send_keys PageUp
+wait_for_text "Adress - Nr.:  1"
+wait_for_text "Hans"
+send_keys Escape
+wait_for_gone "Adress - Nr.:"
+wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
+send_keys q
+wait_for_text "Sind Sie sicher?"
+send_keys j
+wait_for_exit
+
+cmp "$E2E_DIR/expected.ETT" "$E2E_WORKDIR/KUNDEN.ETT" >/dev/null || {
+    echo "expected:" >&2; file_bytes "$E2E_DIR/expected.ETT" >&2
+    echo "found:" >&2; file_bytes "$E2E_WORKDIR/KUNDEN.ETT" >&2
+    e2e_fail "KUNDEN.ETT does not hold the changed record"
+}
+echo "PASS"
