@@ -21,7 +21,9 @@ HeadlessTerminal& HeadlessTerminal::press(std::uint8_t scanCode) {
     return key({KeyEvent::Kind::extended, scanCode});
 }
 
-HeadlessTerminal& HeadlessTerminal::pressBreak() { return key({KeyEvent::Kind::breakKey, 0}); }
+HeadlessTerminal& HeadlessTerminal::pressBreak() {
+    return key({KeyEvent::Kind::breakKey, 0});
+}
 
 HeadlessTerminal& HeadlessTerminal::key(KeyEvent event) {
     keys_.push_back(event);
@@ -52,6 +54,7 @@ std::optional<KeyEvent> HeadlessTerminal::nextKey(std::optional<Millis> deadline
 }
 
 void HeadlessTerminal::sleepUntil(Millis deadline) {
+    pauses.push_back({deadline - now_, shown_ ? *shown_ : Screen{}});
     if (deadline > now_) now_ = deadline;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Terminal.h"
 
@@ -14,8 +16,17 @@ namespace kartolino {
 // look at the screen as it stands at that moment.
 struct ScriptEnded {};
 
+// A pause of the program, with the screen as it stood when the pause began: a notice that is
+// gone again when the program next waits for a key can be read here.
+struct Pause {
+    Terminal::Millis length;
+    Screen screen;
+
+    std::string text(int row, int from, int to) const { return screen.text(row, from, to); }
+};
+
 class HeadlessTerminal : public Terminal {
-public:
+  public:
     HeadlessTerminal() = default;
 
     // Each UTF-8 character is one key: "\r" is Enter, "\x1b" Esc, "\b" Backspace, "\t" Tab.
@@ -34,20 +45,26 @@ public:
     // Virtual time that has passed since the start.
     Millis elapsed() const noexcept { return now_; }
 
-    void present(const Screen&) override { ++presents_; }
+    std::vector<Pause> pauses;  // every pause so far, in order
+
+    void present(const Screen& screen) override {
+        ++presents_;
+        shown_ = &screen;
+    }
     std::optional<KeyEvent> nextKey(std::optional<Millis> deadline, int alsoWakeOn = -1) override;
     void sleepUntil(Millis deadline) override;
     Millis now() override { return now_; }
     LocalTime localTime() override;
     void beep() override { ++beeps_; }
 
-private:
+  private:
     std::deque<KeyEvent> keys_;
     Millis now_{0};
     LocalTime date_{2026, 12, 23, 0};
     double startOfDay_ = 9 * 3600;
     int beeps_ = 0;
     int presents_ = 0;
+    const Screen* shown_ = nullptr;
 };
 
 }  // namespace kartolino

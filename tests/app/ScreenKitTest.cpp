@@ -121,23 +121,6 @@ TEST(IsLetterKey, EitherCaseOfTheLetterAndNothingElse) {
     for (const Case& c : cases) EXPECT_EQ(isLetterKey(c.key, 'J'), c.matchesJ) << c.key.size();
 }
 
-// Keeps a copy of the screen as it stood when each pause began.
-class SnapshotTerminal : public HeadlessTerminal {
-  public:
-    std::vector<Screen> atPause;
-    void present(const Screen& screen) override {
-        HeadlessTerminal::present(screen);
-        shown_ = &screen;
-    }
-    void sleepUntil(Millis deadline) override {
-        atPause.push_back(shown_ ? *shown_ : Screen{});
-        HeadlessTerminal::sleepUntil(deadline);
-    }
-
-  private:
-    const Screen* shown_ = nullptr;
-};
-
 TEST(PauseSeconds, WaitsTheTimeAndLeavesTypedKeysQueued) {
     AppRig rig;
     rig.terminal.type("ab");
@@ -148,13 +131,13 @@ TEST(PauseSeconds, WaitsTheTimeAndLeavesTypedKeysQueued) {
 }
 
 TEST(ShowInputTooLong, ShowsTheNoticeForTwoSecondsThenBlanksColumns5To78) {
-    BasicAppRig<SnapshotTerminal> rig;
+    AppRig rig;
     fillWithX(rig.console);
     rig.console.setColours(7, 0);
     showInputTooLong(rig.console);
 
-    ASSERT_EQ(rig.terminal.atPause.size(), 1u);
-    const Screen& during = rig.terminal.atPause.front();
+    ASSERT_EQ(rig.terminal.pauses.size(), 1u);
+    const Screen& during = rig.terminal.pauses.front().screen;
     EXPECT_EQ(during.text(15, 1, 80),
               "xxxx" + std::string(26, ' ') + "Eingabe zu lang" + std::string(30, ' ') + "xxxxx");
     EXPECT_EQ(rig.terminal.elapsed(), Terminal::Millis(2000));

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "FailureOf.h"
-#include "TempDirectory.h"
+#include "support/FailureOf.h"
+#include "support/TempDirectory.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 

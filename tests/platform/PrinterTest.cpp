@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "FailureOf.h"
-#include "TempDirectory.h"
+#include "support/FailureOf.h"
+#include "support/TempDirectory.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "FailureOf.h"
-#include "TempDirectory.h"
+#include "support/FailureOf.h"
+#include "support/TempDirectory.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "support/HeadlessRig.h"

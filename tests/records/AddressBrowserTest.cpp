@@ -111,7 +111,7 @@ TEST(AddressBrowser, OneRecordStaysOnEveryPagingKey) {
     rig.terminal.type("x");
     EXPECT_FALSE(browse(rig));
     ASSERT_EQ(rig.terminal.pauses.size(), 1u);
-    const test::Pause& pause = rig.terminal.pauses[0];
+    const Pause& pause = rig.terminal.pauses[0];
     EXPECT_EQ(pause.length, milliseconds(1000));
     EXPECT_EQ(pause.text(21, 25, 39), " Letze Adresse ");
     EXPECT_EQ(pause.screen.cellAt(21, 25).attr, makeAttr(7, 0));

@@ -322,12 +322,12 @@ int openInOtherCopy(const std::filesystem::path& directory) {
     });
 }
 
-class ProbingTerminal : public test::PauseRecordingTerminal {
+class ProbingTerminal : public HeadlessTerminal {
   public:
     std::function<void()> whenScriptEnds;
     std::optional<KeyEvent> nextKey(std::optional<Millis> deadline, int alsoWakeOn) override {
         if (pendingKeys() == 0 && whenScriptEnds) std::exchange(whenScriptEnds, nullptr)();
-        return PauseRecordingTerminal::nextKey(deadline, alsoWakeOn);
+        return HeadlessTerminal::nextKey(deadline, alsoWakeOn);
     }
 };
 

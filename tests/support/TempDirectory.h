@@ -25,8 +25,13 @@ struct TempDirectory {
     }
     ~TempDirectory() {
         std::error_code ignored;
+        // A test may have taken the write permission away to see a refusal.
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path, ignored);
     }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
 
     std::filesystem::path operator/(std::string_view name) const { return path / name; }
     bool exists(std::string_view name) const { return std::filesystem::exists(path / name); }
