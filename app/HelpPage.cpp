@@ -10,12 +10,7 @@ namespace kartolino {
 
 namespace {
 
-struct Text {
-    int row, column;
-    std::string_view text;
-};
-
-constexpr Text pageTexts[] = {
+constexpr PlacedText pageTexts[] = {
     {6, 27, "H I L F E  -  S E I T E"_cp},
     {8, 9, "Hauptgruppen   : Wir haben drei Hauptgruppen : <Datei> ,"_cp},
     {9, 9, "                 <Hilfsprogramme> und <Quit>."_cp},
@@ -29,7 +24,7 @@ constexpr Text pageTexts[] = {
 // The line under the heading: 26 double lines from column 26.
 constexpr int underlineRow = 7, underlineColumn = 26, underlineLength = 26;
 
-constexpr Text readMeNote{19, 9,
+constexpr PlacedText readMeNote{19, 9,
                           " Beschreibung und Sonderheiten finden Sie in der Datei  READ.ME ."_cp};
 
 }  // namespace
@@ -37,15 +32,11 @@ constexpr Text readMeNote{19, 9,
 void showHelpPage(Console& console) {
     drawFrame(console, 5, 5, 75, 20, "░"_cp);
     console.setColours(7, 0);
-    for (const Text& t : pageTexts) {
-        console.locate(t.row, t.column);
-        console.print(t.text);
-    }
+    printTexts(console, pageTexts);
     console.locate(underlineRow, underlineColumn);
     console.print(std::string(underlineLength, "═"_cp[0]));
     console.setColours(15, 0);
-    console.locate(readMeNote.row, readMeNote.column);
-    console.print(readMeNote.text);
+    printTexts(console, {&readMeNote, 1});
     console.setColours(7, 0);
     console.readKey();
 }

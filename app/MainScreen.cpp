@@ -14,11 +14,6 @@ namespace kartolino {
 
 namespace {
 
-struct Text {
-    int row, column;
-    std::string_view text;
-};
-
 // An envelope: the top edge with the flap running down to its point in the middle, and the
 // bottom edge.
 constexpr std::string_view emblem[] = {
@@ -28,8 +23,8 @@ constexpr std::string_view emblem[] = {
 };
 constexpr int emblemRow = 8, emblemColumn = 27;
 
-constexpr Text titleName{5, 27, "  K A R T O L I N O  "_cp};
-constexpr Text titleTexts[] = {
+constexpr PlacedText titleName{5, 27, "  K A R T O L I N O  "_cp};
+constexpr PlacedText titleTexts[] = {
     {6, 27, "        die"_cp},
     {12, 23, "A D R E S S V E R W A L T U N G"_cp},
     {13, 24, "       Version  1.0"_cp},
@@ -63,7 +58,7 @@ struct HintPiece {
     std::string_view text;
 };
 
-constexpr Text hintHeading{17, 23, "Wählen Sie mit den Anfangsbuchstaben"_cp};
+constexpr PlacedText hintHeading{17, 23, "Wählen Sie mit den Anfangsbuchstaben"_cp};
 constexpr int hintRow = 18, hintColumn = 7;
 constexpr HintPiece hintPieces[] = {
     {true, "< D > "_cp}, {false, "Datei    "_cp},
@@ -71,11 +66,6 @@ constexpr HintPiece hintPieces[] = {
     {true, "< Q > "_cp}, {false, "QUIT    "_cp},
     {true, "< F > "_cp}, {false, "Hilfe"_cp},
 };
-
-void print(Console& console, const Text& t) {
-    console.locate(t.row, t.column);
-    console.print(t.text);
-}
 
 using MainCommand = void (*)(Context&);
 
@@ -104,17 +94,20 @@ void showTitleScreen(Console& console) {
     console.clear();
     drawFrame(console, 12, 4, 65, 16, " ");
     console.setColours(15, 0);
-    print(console, titleName);
+    printTexts(console, {&titleName, 1});
     console.setColours(7, 0);
-    print(console, titleTexts[0]);
-    for (int i = 0; i < 3; ++i) print(console, {emblemRow + i, emblemColumn, emblem[i]});
-    for (const Text& t : std::span(titleTexts).subspan(1)) print(console, t);
+    printTexts(console, std::span(titleTexts).first(1));
+    for (int i = 0; i < 3; ++i) {
+        console.locate(emblemRow + i, emblemColumn);
+        console.print(emblem[i]);
+    }
+    printTexts(console, std::span(titleTexts).subspan(1));
     console.readKey();
 }
 
 void drawMenuHint(Console& console) {
     drawFrame(console, 5, 16, 74, 19, "░"_cp);
-    print(console, hintHeading);
+    printTexts(console, {&hintHeading, 1});
     console.locate(hintRow, hintColumn);
     for (const HintPiece& piece : hintPieces) {
         if (piece.highlighted)

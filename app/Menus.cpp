@@ -87,11 +87,7 @@ constexpr MenuLayout utilitiesMenu{
 };
 
 void paint(Console& console, const Area& area) {
-    const std::string row(area.width, shade);
-    for (int r = area.firstRow; r <= area.lastRow; ++r) {
-        console.locate(r, area.column);
-        console.print(row);
-    }
+    paintArea(console, area.column, area.width, area.firstRow, area.lastRow, shade);
 }
 
 void drawMenu(Console& console, const MenuLayout& menu) {

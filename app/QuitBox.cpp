@@ -18,12 +18,7 @@ constexpr int titleRow = 2, titleColumn = 66;
 constexpr std::string_view highlightedTitle = " QUIT "_cp;
 constexpr std::string_view normalTitle = " Quit "_cp;
 
-struct Text {
-    int row, column;
-    std::string_view text;
-};
-
-constexpr Text boxTexts[] = {
+constexpr PlacedText boxTexts[] = {
     {4, 53, "Sie beenden nun das  "_cp},
     {5, 58, "Programm."_cp},
     {6, 55, "Sind Sie sicher? "_cp},
@@ -39,20 +34,13 @@ void drawQuitBox(Console& console) {
     console.print(highlightedTitle);
     console.setColours(7, 0);
     drawFrame(console, 48, 3, 78, 8, "░"_cp);
-    for (const Text& t : boxTexts) {
-        console.locate(t.row, t.column);
-        console.print(t.text);
-    }
+    printTexts(console, boxTexts);
 }
 
 void closeQuitBox(Console& console) {
     console.locate(titleRow, titleColumn);
     console.print(normalTitle);
-    const std::string shade(areaWidth, "▓"_cp[0]);
-    for (int row = areaTop; row <= areaBottom; ++row) {
-        console.locate(row, areaColumn);
-        console.print(shade);
-    }
+    paintArea(console, areaColumn, areaWidth, areaTop, areaBottom, "▓"_cp[0]);
 }
 
 // The name memory is opened first, which creates it where it is missing, so that the delete

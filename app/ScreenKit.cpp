@@ -65,6 +65,22 @@ Key waitForKey(Console& console) {
 
 void pauseSeconds(Console& console, double n) { console.sleepSeconds(n); }
 
+void printTexts(Console& console, std::span<const PlacedText> texts, bool lineEnds) {
+    for (const PlacedText& t : texts) {
+        console.locate(t.row, t.column);
+        console.print(t.text);
+        if (lineEnds) console.lineEnd();
+    }
+}
+
+void paintArea(Console& console, int column, int width, int top, int bottom, char fill) {
+    const std::string cells(width, fill);
+    for (int row = top; row <= bottom; ++row) {
+        console.locate(row, column);
+        console.print(cells);
+    }
+}
+
 void showInputTooLong(Console& console) {
     console.locate(15, 5);
     console.print("                          Eingabe zu lang                              "_cp);

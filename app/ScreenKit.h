@@ -2,6 +2,7 @@
 // colours in force and set none of their own.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/Console.h"
@@ -19,6 +20,17 @@ Key waitForKey(Console& console);
 void pauseSeconds(Console& console, double n);
 // "Eingabe zu lang" on row 15 for two seconds.
 void showInputTooLong(Console& console);
+
+// A text at its fixed place on a screen: the tables of the screens are made of these.
+struct PlacedText {
+    int row, column;
+    std::string_view text;
+};
+// Writes the texts in order, each at its place, in the colours in force; with `lineEnds` each
+// is followed by a line end.
+void printTexts(Console& console, std::span<const PlacedText> texts, bool lineEnds = false);
+// Fills rows `top` to `bottom` from `column` on with `width` times `fill` (a code page 437 byte).
+void paintArea(Console& console, int column, int width, int top, int bottom, char fill);
 
 // Menu letters and single-key answers: the letter in either case. An extended key (two
 // characters) never matches, nor does anything outside a to z.

@@ -15,14 +15,9 @@ namespace kartolino {
 
 namespace {
 
-struct Text {
-    int row, column;
-    std::string_view text;
-};
-
 // The error window lies exactly over the delete and rename dialogs.
 constexpr int windowX1 = 39, windowY1 = 6, windowX2 = 75, windowY2 = 11;
-constexpr Text windowTexts[] = {
+constexpr PlacedText windowTexts[] = {
     {6, 54, "Fehler"_cp},
     {8, 47, "Datei nicht gefunden."_cp},
     {9, 47, "    Neue Angaben."_cp},
@@ -56,18 +51,11 @@ void errorTrap(Context& context, ProgramRun& run, int errorNumber) {
         run.reentryFlag = 1;
         // In the colours of the failed function: the trap sets none.
         drawFrame(console, windowX1, windowY1, windowX2, windowY2, "░"_cp);
-        for (const Text& t : windowTexts) {
-            console.locate(t.row, t.column);
-            console.print(t.text);
-        }
+        printTexts(console, windowTexts);
     }
     console.waitKey();
     closeUtilitiesMenuArea(console);
-    const std::string shade(dialogWidth, "▓"_cp[0]);
-    for (int row = dialogTop; row <= dialogBottom; ++row) {
-        console.locate(row, dialogColumn);
-        console.print(shade);
-    }
+    paintArea(console, dialogColumn, dialogWidth, dialogTop, dialogBottom, "▓"_cp[0]);
 }
 
 void runWithErrorTrap(Context& context, ProgramRun& run, const ProgramFlow& flow) {

@@ -25,13 +25,8 @@ constexpr std::string_view openingTitle =
 constexpr std::string_view redrawTitle =
     "-------------------Ausgabe der Personen - Daten--------------------"_cp;
 
-struct Legend {
-    int row, column;
-    std::string_view text;
-};
-
 // In the order they are drawn.
-constexpr std::array<Legend, 5> browseLegend = {{
+constexpr std::array<PlacedText, 5> browseLegend = {{
     {23, 5, "< Taste >   Weiter"_cp},
     {24, 5, "< PgUp  >   Zurück"_cp},
     {23, 32, "<   A   >   Ändern"_cp},
@@ -57,10 +52,7 @@ void buildBrowseScreen(Console& console) {
     console.locate(barRow, 50);
     console.printLine("Adress - Nr.:"_cp);
     console.setColours(7, 0);
-    for (const Legend& legend : browseLegend) {
-        console.locate(legend.row, legend.column);
-        console.printLine(legend.text);
-    }
+    printTexts(console, browseLegend, true);
 }
 
 // Shows a typed text at the value position, over the blanked input area.
