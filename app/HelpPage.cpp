@@ -24,8 +24,8 @@ constexpr PlacedText pageTexts[] = {
 // The line under the heading: 26 double lines from column 26.
 constexpr int underlineRow = 7, underlineColumn = 26, underlineLength = 26;
 
-constexpr PlacedText readMeNote{19, 9,
-                          " Beschreibung und Sonderheiten finden Sie in der Datei  READ.ME ."_cp};
+constexpr PlacedText readMeNote{
+    19, 9, " Beschreibung und Sonderheiten finden Sie in der Datei  READ.ME ."_cp};
 
 }  // namespace
 

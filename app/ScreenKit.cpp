@@ -63,7 +63,9 @@ Key waitForKey(Console& console) {
     return console.waitKey();
 }
 
-void pauseSeconds(Console& console, double n) { console.sleepSeconds(n); }
+void pauseSeconds(Console& console, double n) {
+    console.sleepSeconds(n);
+}
 
 void printTexts(Console& console, std::span<const PlacedText> texts, bool lineEnds) {
     for (const PlacedText& t : texts) {

@@ -19,7 +19,8 @@ int main() {
     std::string message;
     try {
         Files files(".");
-        Printer printer([&files] { return openPrinterPort(std::getenv("KARTOLINO_PRINTER"), files); });
+        Printer printer(
+            [&files] { return openPrinterPort(std::getenv("KARTOLINO_PRINTER"), files); });
         PtyShell shell;
         CursesTerminal terminal;  // restored when it goes out of scope, however that happens
         Console console(terminal);

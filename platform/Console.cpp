@@ -85,13 +85,18 @@ std::string Console::formatNumber(long long n) {
     return std::string(n < 0 ? "-" : " ") + digits + " ";
 }
 
-void Console::printNumber(long long n) { print(formatNumber(n)); }
+void Console::printNumber(long long n) {
+    print(formatNumber(n));
+}
 
 void Console::writeTeletype(std::string_view text) {
     for (char c : text) {
         auto b = static_cast<std::uint8_t>(c);
         switch (b) {
-            case '\r': column() = 1; wrapPending_ = false; break;
+            case '\r':
+                column() = 1;
+                wrapPending_ = false;
+                break;
             case '\n': {
                 int keep = column();
                 bool pending = wrapPending_;
@@ -110,7 +115,9 @@ void Console::writeTeletype(std::string_view text) {
                 do putChar(' ');
                 while (!wrapPending_ && (column() - 1) % 8 != 0);
                 break;
-            case '\a': beep(); break;
+            case '\a':
+                beep();
+                break;
             default:
                 if (b >= 0x20) putChar(b);
                 break;
@@ -134,7 +141,9 @@ void Console::setTextWindow(int top, int bottom) {
     wrapPending_ = false;
 }
 
-void Console::resetTextWindow() { setTextWindow(1, screenRows); }
+void Console::resetTextWindow() {
+    setTextWindow(1, screenRows);
+}
 
 void Console::setSoftKey(int n, std::string_view text) {
     if (n < 1 || n > static_cast<int>(softKeys_.size())) throw Failure(failure::badArgument);
@@ -152,9 +161,13 @@ std::optional<Key> Console::nextKey(std::optional<Terminal::Millis> deadline) {
         auto event = terminal_.nextKey(deadline);
         if (!event) return std::nullopt;
         switch (event->kind) {
-            case KeyEvent::Kind::character: return Key(1, static_cast<char>(event->code));
-            case KeyEvent::Kind::breakKey: throw ProgramExit{130, "*Break*"};
-            case KeyEvent::Kind::unmappable: beep(); break;
+            case KeyEvent::Kind::character:
+                return Key(1, static_cast<char>(event->code));
+            case KeyEvent::Kind::breakKey:
+                throw ProgramExit{130, "*Break*"};
+            case KeyEvent::Kind::unmappable:
+                beep();
+                break;
             case KeyEvent::Kind::extended: {
                 int f = event->code - scan::f1;
                 if (event->code >= scan::f1 && event->code <= scan::f10 && !softKeys_[f].empty()) {
@@ -167,13 +180,21 @@ std::optional<Key> Console::nextKey(std::optional<Terminal::Millis> deadline) {
     }
 }
 
-Key Console::pollKey() { return nextKey(terminal_.now()).value_or(Key{}); }
+Key Console::pollKey() {
+    return nextKey(terminal_.now()).value_or(Key{});
+}
 
-Key Console::waitKey() { return *nextKey(std::nullopt); }
+Key Console::waitKey() {
+    return *nextKey(std::nullopt);
+}
 
-Key Console::readKey() { return waitKey().substr(0, 1); }
+Key Console::readKey() {
+    return waitKey().substr(0, 1);
+}
 
-double Console::timeOfDay() { return terminal_.localTime().secondsSinceMidnight; }
+double Console::timeOfDay() {
+    return terminal_.localTime().secondsSinceMidnight;
+}
 
 std::string Console::today() {
     LocalTime t = terminal_.localTime();
@@ -203,8 +224,8 @@ std::string Console::readLine(std::string_view prompt) {
         std::size_t rest;
         if (start < line.size() && line[start] == '"') {
             std::size_t close = line.find('"', start + 1);
-            value = line.substr(start + 1, close == std::string::npos ? std::string::npos
-                                                                      : close - start - 1);
+            value = line.substr(start + 1,
+                                close == std::string::npos ? std::string::npos : close - start - 1);
             rest = close == std::string::npos ? line.size() : close + 1;
         } else {
             std::size_t comma = std::min(line.find(',', start), line.size());
@@ -240,9 +261,8 @@ std::string Console::editLine() {
         int r, c;
         for (std::size_t i = 0; i < std::max(shown, line.size()); ++i) {
             if (!cellOf(i, r, c)) break;
-            screen_.cellAt(r, c) = Cell{i < line.size() ? static_cast<std::uint8_t>(line[i])
-                                                        : std::uint8_t{' '},
-                                        attr_};
+            screen_.cellAt(r, c) = Cell{
+                i < line.size() ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '}, attr_};
         }
         shown = line.size();
         if (cellOf(std::min(pos, maxLineLength - 1), r, c)) {
@@ -265,10 +285,22 @@ std::string Console::editLine() {
         auto first = static_cast<std::uint8_t>(key[0]);
         if (key.size() == 2) {
             switch (static_cast<std::uint8_t>(key[1])) {
-                case scan::left: inserting = false; if (pos > 0) --pos; break;
-                case scan::right: inserting = false; if (pos < line.size()) ++pos; break;
-                case scan::home: inserting = false; pos = 0; break;
-                case scan::end: inserting = false; pos = line.size(); break;
+                case scan::left:
+                    inserting = false;
+                    if (pos > 0) --pos;
+                    break;
+                case scan::right:
+                    inserting = false;
+                    if (pos < line.size()) ++pos;
+                    break;
+                case scan::home:
+                    inserting = false;
+                    pos = 0;
+                    break;
+                case scan::end:
+                    inserting = false;
+                    pos = line.size();
+                    break;
                 case scan::ctrlLeft:
                     inserting = false;
                     while (pos > 0 && !isWordChar(pos - 1)) --pos;
@@ -279,10 +311,18 @@ std::string Console::editLine() {
                     while (pos < line.size() && isWordChar(pos)) ++pos;
                     while (pos < line.size() && !isWordChar(pos)) ++pos;
                     break;
-                case scan::insert: inserting = !inserting; break;
-                case scan::del: if (pos < line.size()) line.erase(pos, 1); break;
-                case scan::ctrlEnd: line.erase(pos); break;
-                default: beep(); break;
+                case scan::insert:
+                    inserting = !inserting;
+                    break;
+                case scan::del:
+                    if (pos < line.size()) line.erase(pos, 1);
+                    break;
+                case scan::ctrlEnd:
+                    line.erase(pos);
+                    break;
+                default:
+                    beep();
+                    break;
             }
         } else if (first == enter) {
             // The line end goes from behind the last character; one in column 80 counts as

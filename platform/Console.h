@@ -18,10 +18,12 @@ namespace kartolino {
 // followed by the scan code).
 using Key = std::string;
 
-inline Key extendedKey(std::uint8_t scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
+inline Key extendedKey(std::uint8_t scanCode) {
+    return Key{'\0', static_cast<char>(scanCode)};
+}
 
 class Console {
-public:
+  public:
     explicit Console(Terminal& terminal) : terminal_(terminal) {}
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -67,15 +69,15 @@ public:
     void setSoftKey(int n, std::string_view text);  // F1..F10, at most 15 characters kept
 
     // Clock and bell.
-    double timeOfDay();  // seconds since midnight
-    std::string today();  // "MM-DD-YYYY"
+    double timeOfDay();                 // seconds since midnight
+    std::string today();                // "MM-DD-YYYY"
     void sleepSeconds(double seconds);  // keys typed meanwhile stay queued
     void beep() { terminal_.beep(); }
 
     // Shows the screen now; every wait does this by itself.
     void flush() { terminal_.present(screen_); }
 
-private:
+  private:
     std::optional<Key> nextKey(std::optional<Terminal::Millis> deadline);
     void putChar(std::uint8_t ch);
     void beginItem(std::size_t width);

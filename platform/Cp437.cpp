@@ -8,7 +8,8 @@ namespace {
 const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
     static const auto table = [] {
         std::unordered_map<char32_t, std::uint8_t> map;
-        for (std::size_t b = 1; b < 256; ++b) map.emplace(codePointOf(b), static_cast<std::uint8_t>(b));
+        for (std::size_t b = 1; b < 256; ++b)
+            map.emplace(codePointOf(b), static_cast<std::uint8_t>(b));
         // Plain ASCII control codes are not glyphs of their own here; the table keeps the
         // screen glyphs for 0x01..0x1F, while 0x00..0x7F map to themselves.
         for (char32_t c = 0; c < 0x80; ++c) map[c] = static_cast<std::uint8_t>(c);

@@ -16,38 +16,70 @@ namespace kartolino::cp437 {
 // The glyph of every byte as UTF-8. Byte 0 has no glyph of its own (it shows as a blank); the
 // bytes 0x01 to 0x1F and 0x7F are the screen glyphs, not control codes.
 inline constexpr std::array<std::string_view, 256> glyphs = {
-    "",  "☺", "☻", "♥", "♦", "♣", "♠", "•",  // 00 (none), smileys, card suits, bullet
-    "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  // 08 inverse bullet, circles, male/female, notes, sun
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨",  // 10 triangles, arrows, double bang, pilcrow, section
-    "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",  // 18 arrows, right angle, triangles
-    " ", "!", "\"", "#", "$", "%", "&", "'",  // 20 ASCII
-    "(", ")", "*", "+", ",", "-", ".", "/",  //
-    "0", "1", "2", "3", "4", "5", "6", "7",  // 30
-    "8", "9", ":", ";", "<", "=", ">", "?",  //
-    "@", "A", "B", "C", "D", "E", "F", "G",  // 40
-    "H", "I", "J", "K", "L", "M", "N", "O",  //
-    "P", "Q", "R", "S", "T", "U", "V", "W",  // 50
-    "X", "Y", "Z", "[", "\\", "]", "^", "_",  //
-    "`", "a", "b", "c", "d", "e", "f", "g",  // 60
-    "h", "i", "j", "k", "l", "m", "n", "o",  //
-    "p", "q", "r", "s", "t", "u", "v", "w",  // 70
-    "x", "y", "z", "{", "|", "}", "~", "⌂",  // 7F house
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç",  // 80 accented letters
-    "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",  //
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù",  // 90
-    "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",  //    ... cent, pound, yen, peseta, florin
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º",  // A0
-    "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",  //    ... guillemets
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖",  // B0 shades, box drawing
-    "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",  //
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟",  // C0 box drawing
-    "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",  //
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫",  // D0 box drawing, blocks
-    "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",  //
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ",  // E0 Greek letters (E1 doubles as sharp s)
-    "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  //
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈",  // F0 mathematical signs
-    "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  //    ... square, no-break space
+    "",   "☺", "☻",  "♥",
+    "♦",  "♣", "♠",  "•",  // 00 (none), smileys, card suits, bullet
+    "◘",  "○", "◙",  "♂",
+    "♀",  "♪", "♫",  "☼",  // 08 inverse bullet, circles, male/female, notes, sun
+    "►",  "◄", "↕",  "‼",
+    "¶",  "§", "▬",  "↨",  // 10 triangles, arrows, double bang, pilcrow, section
+    "↑",  "↓", "→",  "←",
+    "∟",  "↔", "▲",  "▼",  // 18 arrows, right angle, triangles
+    " ",  "!", "\"", "#",
+    "$",  "%", "&",  "'",  // 20 ASCII
+    "(",  ")", "*",  "+",
+    ",",  "-", ".",  "/",  //
+    "0",  "1", "2",  "3",
+    "4",  "5", "6",  "7",  // 30
+    "8",  "9", ":",  ";",
+    "<",  "=", ">",  "?",  //
+    "@",  "A", "B",  "C",
+    "D",  "E", "F",  "G",  // 40
+    "H",  "I", "J",  "K",
+    "L",  "M", "N",  "O",  //
+    "P",  "Q", "R",  "S",
+    "T",  "U", "V",  "W",  // 50
+    "X",  "Y", "Z",  "[",
+    "\\", "]", "^",  "_",  //
+    "`",  "a", "b",  "c",
+    "d",  "e", "f",  "g",  // 60
+    "h",  "i", "j",  "k",
+    "l",  "m", "n",  "o",  //
+    "p",  "q", "r",  "s",
+    "t",  "u", "v",  "w",  // 70
+    "x",  "y", "z",  "{",
+    "|",  "}", "~",  "⌂",  // 7F house
+    "Ç",  "ü", "é",  "â",
+    "ä",  "à", "å",  "ç",  // 80 accented letters
+    "ê",  "ë", "è",  "ï",
+    "î",  "ì", "Ä",  "Å",  //
+    "É",  "æ", "Æ",  "ô",
+    "ö",  "ò", "û",  "ù",  // 90
+    "ÿ",  "Ö", "Ü",  "¢",
+    "£",  "¥", "₧",  "ƒ",  //    ... cent, pound, yen, peseta, florin
+    "á",  "í", "ó",  "ú",
+    "ñ",  "Ñ", "ª",  "º",  // A0
+    "¿",  "⌐", "¬",  "½",
+    "¼",  "¡", "«",  "»",  //    ... guillemets
+    "░",  "▒", "▓",  "│",
+    "┤",  "╡", "╢",  "╖",  // B0 shades, box drawing
+    "╕",  "╣", "║",  "╗",
+    "╝",  "╜", "╛",  "┐",  //
+    "└",  "┴", "┬",  "├",
+    "─",  "┼", "╞",  "╟",  // C0 box drawing
+    "╚",  "╔", "╩",  "╦",
+    "╠",  "═", "╬",  "╧",  //
+    "╨",  "╤", "╥",  "╙",
+    "╘",  "╒", "╓",  "╫",  // D0 box drawing, blocks
+    "╪",  "┘", "┌",  "█",
+    "▄",  "▌", "▐",  "▀",  //
+    "α",  "ß", "Γ",  "π",
+    "Σ",  "σ", "µ",  "τ",  // E0 Greek letters (E1 doubles as sharp s)
+    "Φ",  "Θ", "Ω",  "δ",
+    "∞",  "φ", "ε",  "∩",  //
+    "≡",  "±", "≥",  "≤",
+    "⌠",  "⌡", "÷",  "≈",  // F0 mathematical signs
+    "°",  "∙", "·",  "√",
+    "ⁿ",  "²", "■",  "\u00A0",  //    ... square, no-break space
 };
 static_assert(glyphs.size() == 256);
 
@@ -55,7 +87,11 @@ static_assert(glyphs.size() == 256);
 constexpr char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(pos);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0 || pos + length > text.size()) {
         ++pos;
         return 0xFFFD;

@@ -453,7 +453,8 @@ void CursesTerminal::Impl::readInput() {
         int got = wget_wch(stdscr, &ch);
         if (got == ERR) break;
         gotAny = true;
-        if (got == KEY_CODE_YES) continue;  // curses' own codes (a resize): the signals handle those
+        if (got == KEY_CODE_YES)
+            continue;  // curses' own codes (a resize): the signals handle those
         decoder_.add(static_cast<char32_t>(ch));
     }
     if (!gotAny && errno != EINTR && errno != EAGAIN) throw ProgramExit{128 + SIGHUP, ""};

@@ -30,12 +30,12 @@ inline constexpr int pathNotFound = 76;
 }  // namespace failure
 
 class Failure : public std::exception {
-public:
+  public:
     explicit Failure(int number) noexcept : number_(number) {}
     int number() const noexcept { return number_; }
     const char* what() const noexcept override { return "kartolino failure"; }
 
-private:
+  private:
     int number_;
 };
 

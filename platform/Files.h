@@ -11,7 +11,7 @@
 namespace kartolino {
 
 class Files {
-public:
+  public:
     // The directory that holds the address files (the current directory in the program).
     explicit Files(const std::filesystem::path& directory = ".");
     Files(const Files&) = delete;
@@ -38,7 +38,7 @@ public:
 
     int descriptor() const noexcept { return dirFd_; }
 
-private:
+  private:
     std::filesystem::path directory_;
     int dirFd_ = -1;
 };

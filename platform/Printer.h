@@ -13,7 +13,7 @@ class Files;
 
 // Where the bytes go. Writes fail with the printer's failure numbers (24, 25, 27, 57, 68).
 class PrinterPort {
-public:
+  public:
     virtual ~PrinterPort() = default;
     virtual void write(std::string_view bytes) = 0;
     virtual void close() = 0;  // a command's exit status is checked here
@@ -25,7 +25,7 @@ public:
 std::unique_ptr<PrinterPort> openPrinterPort(const char* setting, const Files& files);
 
 class Printer {
-public:
+  public:
     using PortOpener = std::function<std::unique_ptr<PrinterPort>()>;
     explicit Printer(PortOpener openPort) : openPort_(std::move(openPort)) {}
 
@@ -34,16 +34,16 @@ public:
     // end unless the column is 0; a byte that fills column 80 ends the line by itself.
     void print(std::string_view bytes);
     void printLine(std::string_view bytes = {});
-    void lineEnd();  // 13, 10
+    void lineEnd();           // 13, 10
     void printBlanks(int n);  // n MOD 80, negative counts as 0
-    void goToColumn(int n);  // blanks until the next byte stands in column n
+    void goToColumn(int n);   // blanks until the next byte stands in column n
     void printNumber(long long n);
     int column() const noexcept { return column_; }
 
     // Sends what is buffered and closes the port; the next write opens it again.
     void close();
 
-private:
+  private:
     void send(unsigned char byte);
     void flush();
 

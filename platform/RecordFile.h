@@ -12,7 +12,7 @@
 namespace kartolino {
 
 class RecordFile {
-public:
+  public:
     RecordFile() = default;  // a closed file
     RecordFile(RecordFile&& other) noexcept;
     RecordFile& operator=(RecordFile&& other) noexcept;
@@ -50,7 +50,7 @@ public:
 
     void close() noexcept;
 
-private:
+  private:
     friend class Files;
     RecordFile(int fd, std::string name, int recordLength);
 

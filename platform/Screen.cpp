@@ -6,7 +6,9 @@
 
 namespace kartolino {
 
-std::string Screen::rowText(int row) const { return text(row, 1, screenColumns); }
+std::string Screen::rowText(int row) const {
+    return text(row, 1, screenColumns);
+}
 
 std::string Screen::text(int row, int fromColumn, int toColumn) const {
     std::string bytes;

@@ -28,7 +28,7 @@ constexpr std::uint8_t makeAttr(int foreground, int background) noexcept {
 }
 
 struct CursorState {
-    int row = 1;  // 1 to 25
+    int row = 1;     // 1 to 25
     int column = 1;  // 1 to 80
     bool visible = false;
     int startLine = 7;  // scan lines of the character cell; 7 to 8 is the underline
@@ -37,7 +37,7 @@ struct CursorState {
 };
 
 class Screen {
-public:
+  public:
     Screen() = default;
 
     // Rows and columns count from 1.
@@ -54,7 +54,7 @@ public:
     void fill(int top, int bottom, Cell cell) noexcept;
     void scrollUp(int top, int bottom, Cell blank) noexcept;
 
-private:
+  private:
     std::array<std::array<Cell, screenColumns>, screenRows> cells_{};
     CursorState cursor_{};
 };

@@ -8,7 +8,7 @@ namespace kartolino {
 class Console;
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     // Runs the command and waits for its end; its exit status is ignored. What the command
     // writes stays on the console; the user's keys reach it while it runs. Longer than 124

@@ -50,7 +50,7 @@ struct LocalTime {
 };
 
 class Terminal {
-public:
+  public:
     using Millis = std::chrono::milliseconds;
     virtual ~Terminal() = default;
 
@@ -60,7 +60,8 @@ public:
     // Waits for the next key until `deadline` on the `now()` clock (no deadline: for ever).
     // Returns nothing at the deadline, or as soon as `alsoWakeOn` (a file descriptor, -1 for
     // none) is readable; a shell command's output wakes the wait this way.
-    virtual std::optional<KeyEvent> nextKey(std::optional<Millis> deadline, int alsoWakeOn = -1) = 0;
+    virtual std::optional<KeyEvent> nextKey(std::optional<Millis> deadline,
+                                            int alsoWakeOn = -1) = 0;
 
     // Sleeps until `deadline` without taking keys: keys typed meanwhile stay queued.
     virtual void sleepUntil(Millis deadline) = 0;
@@ -69,7 +70,6 @@ public:
     virtual Millis now() = 0;
     virtual LocalTime localTime() = 0;
     virtual void beep() = 0;
-
 };
 
 }  // namespace kartolino

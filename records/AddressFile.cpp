@@ -8,7 +8,9 @@ AddressFile AddressFile::open(Files& files, std::string_view fileName) {
     return AddressFile(std::move(file));
 }
 
-std::string AddressFile::trimmed(Field f) const { return trimTrailingBlanks(field(f)); }
+std::string AddressFile::trimmed(Field f) const {
+    return trimTrailingBlanks(field(f));
+}
 
 std::string trimTrailingBlanks(std::string_view text) {
     auto end = text.find_last_not_of(' ');

@@ -13,7 +13,7 @@
 namespace kartolino {
 
 class AddressFile {
-public:
+  public:
     AddressFile() = default;
     // Opens (a missing file is created empty) with the record buffer split into the fields.
     static AddressFile open(Files& files, std::string_view fileName);
@@ -23,7 +23,7 @@ public:
     std::int64_t length() const { return file_.length(); }
     std::int64_t recordCount() const { return file_.recordCount(); }
 
-    void read(std::int64_t number) { file_.get(number); }  // into the record buffer
+    void read(std::int64_t number) { file_.get(number); }   // into the record buffer
     void write(std::int64_t number) { file_.put(number); }  // the buffer, on disk at return
 
     std::string field(Field f) const { return file_.field(static_cast<int>(f)); }
@@ -34,7 +34,7 @@ public:
     const RecordFile& recordFile() const noexcept { return file_; }
     void close() noexcept { file_.close(); }
 
-private:
+  private:
     explicit AddressFile(RecordFile file) : file_(std::move(file)) {}
     RecordFile file_;
 };

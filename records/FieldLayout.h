@@ -9,12 +9,24 @@
 
 namespace kartolino {
 
-enum class Field { firstName = 1, lastName, street, postCode, city, phone, telex, fax, remark1, remark2, remark3 };
+enum class Field {
+    firstName = 1,
+    lastName,
+    street,
+    postCode,
+    city,
+    phone,
+    telex,
+    fax,
+    remark1,
+    remark2,
+    remark3
+};
 
 struct FieldSpec {
     Field field;
-    int offset;  // in the record
-    int width;  // stored width
+    int offset;                // in the record
+    int width;                 // stored width
     std::string_view caption;  // code page 437
     int captionRow, captionColumn;
     int valueRow, valueColumn;
@@ -37,7 +49,9 @@ inline constexpr std::array<FieldSpec, 11> fieldLayout = {{
     {Field::remark3, 235, 60, "Bemerkung 3:"_cp, 19, 4, 19, 18, 50},
 }};
 
-constexpr const FieldSpec& specOf(Field field) { return fieldLayout[static_cast<int>(field) - 1]; }
+constexpr const FieldSpec& specOf(Field field) {
+    return fieldLayout[static_cast<int>(field) - 1];
+}
 
 // The separator between the short fields and the remarks: 70 times "═" from row 16, column 3.
 inline constexpr int separatorRow = 16, separatorColumn = 3, separatorLength = 70;

@@ -11,7 +11,9 @@ namespace {
 
 using test::HeadlessRig;
 
-std::string blanks(int n) { return std::string(n, ' '); }
+std::string blanks(int n) {
+    return std::string(n, ' ');
+}
 
 TEST(ConsoleWriting, WriteEndingInColumn80NeverScrolls) {
     HeadlessRig rig;
@@ -131,29 +133,31 @@ const std::string left = extendedKey(scan::left), home = extendedKey(scan::home)
                   ins = extendedKey(scan::insert), del = extendedKey(scan::del),
                   ctrlLeft = extendedKey(scan::ctrlLeft), ctrlEnd = extendedKey(scan::ctrlEnd);
 
-INSTANTIATE_TEST_SUITE_P(
-    Console, ReadLineTest,
-    testing::Values(LineCase{"plain", "Müller\r", "M\x81ller"},
-                    LineCase{"blanks trimmed", "  abc  \r", "abc"},
-                    LineCase{"backspace", "abx\bc\r", "abc"},
-                    LineCase{"escape empties", "abc\x1b" "de\r", "de"},
-                    LineCase{"quoted comma", "\"a, b\"\r", "a, b"},
-                    LineCase{"quote runs to end", "\"a, b\r", "a, b"},
-                    LineCase{"tab to multiple of 8", "ab\tc\r", "ab      c"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& c : n)
-            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Console, ReadLineTest,
+                         testing::Values(LineCase{"plain", "Müller\r", "M\x81ller"},
+                                         LineCase{"blanks trimmed", "  abc  \r", "abc"},
+                                         LineCase{"backspace", "abx\bc\r", "abc"},
+                                         LineCase{"escape empties",
+                                                  "abc\x1b"
+                                                  "de\r",
+                                                  "de"},
+                                         LineCase{"quoted comma", "\"a, b\"\r", "a, b"},
+                                         LineCase{"quote runs to end", "\"a, b\r", "a, b"},
+                                         LineCase{"tab to multiple of 8", "ab\tc\r", "ab      c"}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
 
 TEST(ReadLine, ExtendedEditingKeys) {
     struct Case {
         std::string keys, value;
     } cases[] = {
         {"abc" + left + left + "X\r", "aXc"},            // overwriting
-        {"abc" + left + ins + "X\r", "abXc"},           // Ins inserts
-        {"abc" + home + del + "\r", "bc"},              // Del at the cursor
+        {"abc" + left + ins + "X\r", "abXc"},            // Ins inserts
+        {"abc" + home + del + "\r", "bc"},               // Del at the cursor
         {"one two" + ctrlLeft + ctrlEnd + "\r", "one"},  // word left, delete to end
     };
     for (const auto& c : cases) {

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "support/FailureOf.h"
-#include "support/TempDirectory.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "support/FailureOf.h"
+#include "support/TempDirectory.h"
 
 namespace kartolino {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "support/FailureOf.h"
-#include "support/TempDirectory.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
+#include "support/FailureOf.h"
+#include "support/TempDirectory.h"
 
 namespace kartolino {
 namespace {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "support/FailureOf.h"
-#include "support/TempDirectory.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "support/FailureOf.h"
 #include "support/HeadlessRig.h"
+#include "support/TempDirectory.h"
 
 namespace kartolino {
 namespace {
