@@ -138,3 +138,23 @@ resize_pane() { e2e_tmux resize-window -t e2e -x "$1" -y "$2"; }
 
 # pane_state FORMAT: a tmux format of the pane, e.g. '#{cursor_flag} #{alternate_on}'.
 pane_state() { e2e_tmux display-message -p -t "$E2E_TARGET" "$1"; }
+
+# address_record FIELD...: one 295-byte address record, the eleven fields left-justified and
+# blank-filled to their widths. Fields are code page 437 bytes (printf escapes such as '\x81'
+# for "ü").
+address_record() {
+    local LC_ALL=C widths=(15 15 30 4 15 12 12 12 60 60 60) i text
+    for i in "${!widths[@]}"; do
+        text=$(printf '%b' "${1:-}")
+        printf '%s%*s' "$text" $((widths[i] - ${#text})) ''
+        shift || true
+    done
+}
+
+# expect_same_bytes EXPECTED FOUND: fails, showing both, unless the two files are equal.
+expect_same_bytes() {
+    cmp -s "$1" "$2" && return 0
+    echo "expected:" >&2; LC_ALL=C od -An -c "$1" >&2
+    echo "found:" >&2; LC_ALL=C od -An -c "$2" >&2
+    e2e_fail "$2 does not hold the expected bytes"
+}

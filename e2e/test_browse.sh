@@ -3,23 +3,12 @@
 # the address file with the bytes the change must leave, byte for byte.
 source "$(dirname "$0")/lib.sh"
 
-# record FIELD...: one 295-byte address record, each field blank-filled to its width. Fields
-# are code page 437 bytes (printf escapes such as '\x94' for "ö").
-record() {
-    local LC_ALL=C widths=(15 15 30 4 15 12 12 12 60 60 60) i text
-    for i in "${!widths[@]}"; do
-        text=$(printf '%b' "${1:-}")
-        printf '%s%*s' "$text" $((widths[i] - ${#text})) ''
-        shift || true
-    done
-}
-file_bytes() { LC_ALL=C od -An -c "$1"; }
 
 hans=(Hans Huber 'Ringstr. 5' 8000 M'\x81'nchen '089 12345' 5212345 '089 12346' 'Kunde seit 1988' '' 'Rabatt 3%')
 grete=(Grete Gans 'Am Teich 2' 4000 'Bonn' '0228 777' '' '' 'Lieferung nur vormittags')
 changed=(Margarete Gans 'Am Teich 2' '' 'K\x94ln' '0228 777' '' '' 'Lieferung nur vormittags')
-{ record "${hans[@]}"; record "${grete[@]}"; } >"$E2E_WORKDIR/KUNDEN.ETT"
-{ record "${hans[@]}"; record "${changed[@]}"; } >"$E2E_DIR/expected.ETT"
+{ address_record "${hans[@]}"; address_record "${grete[@]}"; } >"$E2E_WORKDIR/KUNDEN.ETT"
+{ address_record "${hans[@]}"; address_record "${changed[@]}"; } >"$E2E_DIR/expected.ETT"
 [ "$(stat -c %s "$E2E_WORKDIR/KUNDEN.ETT")" = 590 ] || e2e_fail "the test file is not 590 bytes"
 
 e2e_start "$1"
@@ -79,9 +68,5 @@ wait_for_text "Sind Sie sicher?"
 send_keys j
 wait_for_exit
 
-cmp "$E2E_DIR/expected.ETT" "$E2E_WORKDIR/KUNDEN.ETT" >/dev/null || {
-    echo "expected:" >&2; file_bytes "$E2E_DIR/expected.ETT" >&2
-    echo "found:" >&2; file_bytes "$E2E_WORKDIR/KUNDEN.ETT" >&2
-    e2e_fail "KUNDEN.ETT does not hold the changed record"
-}
+expect_same_bytes "$E2E_DIR/expected.ETT" "$E2E_WORKDIR/KUNDEN.ETT"
 echo "PASS"

@@ -3,22 +3,6 @@
 # 590 bytes the record layout gives for them, byte for byte.
 source "$(dirname "$0")/lib.sh"
 
-# field TEXT WIDTH: the text (code page 437 bytes, printf escapes such as '\x81' for "ü")
-# left-justified and blank-filled to the width.
-field() {
-    local LC_ALL=C text
-    text=$(printf '%b' "$1")
-    printf '%s%*s' "$text" $(($2 - ${#text})) ''
-}
-# record FIELD...: the eleven fields of one 295-byte address record.
-record() {
-    local widths=(15 15 30 4 15 12 12 12 60 60 60) i
-    for i in "${!widths[@]}"; do
-        field "${1:-}" "${widths[i]}"
-        shift || true
-    done
-}
-file_bytes() { LC_ALL=C od -An -c "$1"; }
 file_size() { stat -c %s "$1" 2>/dev/null || echo missing; }
 
 # What is typed (UTF-8) and what the file must hold (code page 437).
@@ -27,7 +11,7 @@ first=(Jürgen Weiß 'Hauptstraße 12' 5000 Köln '0221 123456' 8881234 '0221 12
 first_cp=('J\x81rgen' 'Wei\xe1' 'Hauptstra\xe1e 12' 5000 'K\x94ln' '0221 123456' 8881234
     '0221 123457' 'Kunde seit 1990' '' "$(printf 'r%.0s' {1..50})")
 second=(Anna Schmidt '' 123 Bonn '' '' '' '' 'Zweite Adresse' '')
-{ record "${first_cp[@]}"; record "${second[@]}"; } >"$E2E_DIR/expected.ETT"
+{ address_record "${first_cp[@]}"; address_record "${second[@]}"; } >"$E2E_DIR/expected.ETT"
 [ "$(file_size "$E2E_DIR/expected.ETT")" = 590 ] || e2e_fail "the expected bytes are not 590"
 
 # type_address VALUE...: each value followed by Enter, an empty one as Enter alone.
@@ -67,11 +51,7 @@ pane_contains "Jürgen" && e2e_fail "the values of the first address still show"
 send_keys Enter  # an empty first name ends the entry
 wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
 
-cmp "$E2E_DIR/expected.ETT" "$E2E_WORKDIR/KUNDEN.ETT" >/dev/null || {
-    echo "expected:" >&2; file_bytes "$E2E_DIR/expected.ETT" >&2
-    echo "found:" >&2; file_bytes "$E2E_WORKDIR/KUNDEN.ETT" >&2
-    e2e_fail "KUNDEN.ETT does not hold the two typed addresses"
-}
+expect_same_bytes "$E2E_DIR/expected.ETT" "$E2E_WORKDIR/KUNDEN.ETT"
 [ "$(cat "$E2E_WORKDIR/DAT.INX")" = "kunden  " ] || e2e_fail "DAT.INX does not hold kunden"
 
 # The next entry offers the remembered name and finds the two records.

@@ -5,15 +5,14 @@
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "support/HeadlessRig.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
-using test::HeadlessRig;
+using test::blanks;
 
-std::string blanks(int n) {
-    return std::string(n, ' ');
-}
+using test::HeadlessRig;
 
 TEST(ConsoleWriting, WriteEndingInColumn80NeverScrolls) {
     HeadlessRig rig;

@@ -12,17 +12,16 @@
 #include "support/FailureOf.h"
 #include "support/HeadlessRig.h"
 #include "support/TempDirectory.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
+using test::blanks;
+
 using test::failureOf;
 using test::HeadlessRig;
 using test::TempDirectory;
-
-std::string blanks(int n) {
-    return std::string(static_cast<std::size_t>(n), ' ');
-}
 
 // Sets COMSPEC for one test (nullptr: unset) and puts the old value back afterwards.
 class Comspec {

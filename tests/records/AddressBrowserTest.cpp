@@ -12,17 +12,16 @@
 
 #include "AddressFileRig.h"
 #include "platform/Cp437.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
+using test::blanks;
+
 using std::chrono::milliseconds;
 using test::AddressFileRig;
 using test::addressRecord;
-
-std::string blanks(int n) {
-    return std::string(n, ' ');
-}
 
 using Fields = std::array<std::string, 11>;  // UTF-8, in the order of the record
 

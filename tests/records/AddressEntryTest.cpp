@@ -13,22 +13,16 @@
 #include "AddressFileRig.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
+using test::blanks;
+using test::repeat;
+
 using test::AddressFileRig;
 using test::addressRecord;
-
-std::string repeat(int n, std::string_view text) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += text;
-    return out;
-}
-
-std::string blanks(int n) {
-    return repeat(n, " ");
-}
 
 // The keys for one address: the eleven values, each ended with Enter (missing ones empty).
 std::string keysFor(std::initializer_list<std::string_view> values) {
@@ -172,9 +166,9 @@ TEST(AddressEntry, LengthLimits) {
          "Anna\rMeier\rWeg 1\r12345\r" + annaKeys, 1, annaRecord},
         {"a post code of 3 gets one blank", keysFor({"Anna", "", "", "123"}), 0,
          addressRecord({"Anna", "", "", "123"})},
-        {"a fax of 13 starts over", "Anna" + repeat(7, "\r") + "1234567890123\r" + annaKeys, 1,
+        {"a fax of 13 starts over", "Anna" + repeat("\r", 7) + "1234567890123\r" + annaKeys, 1,
          annaRecord},
-        {"a remark of 51 is asked again", "Anna" + repeat(8, "\r") + remark51 + "\rr50\r\r\r", 1,
+        {"a remark of 51 is asked again", "Anna" + repeat("\r", 8) + remark51 + "\rr50\r\r\r", 1,
          addressRecord({"Anna", "", "", "", "", "", "", "", "r50"})},
         {"a remark of 50 is stored",
          keysFor({"Anna", "", "", "", "", "", "", "", "", "", remark50}), 0,
@@ -214,7 +208,7 @@ TEST(AddressEntry, TooLongFieldClearsTheFormAndKeepsTheNumber) {
 TEST(AddressEntry, TooLongRemarkIsAskedAgainWithTheOtherFieldsKept) {
     AddressFileRig rig;
     EXPECT_FALSE(
-        enter(rig, "Anna\rMeier" + repeat(7, "\r") + "gut\r" + std::string(51, 'r') + "\r"));
+        enter(rig, "Anna\rMeier" + repeat("\r", 7) + "gut\r" + std::string(51, 'r') + "\r"));
     EXPECT_EQ(rig.text(8, 17, 31), "Anna" + blanks(11));
     EXPECT_EQ(rig.text(8, 59, 73), "Meier" + blanks(10));
     EXPECT_EQ(rig.text(17, 18, 67), "gut" + blanks(47));

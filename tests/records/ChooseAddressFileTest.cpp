@@ -9,15 +9,14 @@
 
 #include "AddressFileRig.h"
 #include "platform/Cp437.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
-using test::AddressFileRig;
+using test::blanks;
 
-std::string blanks(int n) {
-    return std::string(n, ' ');
-}
+using test::AddressFileRig;
 
 AddressFileChoice choose(AddressFileRig& rig, std::string_view keys) {
     rig.terminal.type(keys);

@@ -9,21 +9,16 @@
 #include "AddressFileRig.h"
 #include "platform/Cp437.h"
 #include "records/AddressFile.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
+using test::blanks;
+using test::repeat;
+
 using test::AddressFileRig;
 using test::addressRecord;
-
-std::string blanks(int n) {
-    return std::string(n, ' ');
-}
-std::string repeat(std::string_view utf8, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += utf8;
-    return text;
-}
 
 // Record 7 holds zero and control bytes where other records hold filling blanks.
 std::string zeroFilledRecord() {

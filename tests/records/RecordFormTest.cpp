@@ -8,22 +8,16 @@
 
 #include "AddressFileRig.h"
 #include "platform/Cp437.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
+using test::blanks;
+using test::repeat;
+
 using test::AddressFileRig;
 using test::addressRecord;
-
-std::string blanks(int n) {
-    return std::string(n, ' ');
-}
-
-std::string repeat(std::string_view s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
 
 // An 80-column row as UTF-8, with the texts placed at their columns.
 std::string rowWith(std::initializer_list<std::pair<int, std::string>> texts) {
