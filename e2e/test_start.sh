@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program starts in an 80 x 25 pane with its title screen, asks for a larger window when
-# the pane is too small, gives the terminal to the shell on Ctrl+Z and back, and leaves it
-# intact after Ctrl+C and after SIGTERM.
+# the pane is too small, gives the terminal to the shell on Ctrl+Z and back, survives a byte
+# that makes no character, and leaves the terminal intact after Ctrl+C and after SIGTERM.
 source "$(dirname "$0")/lib.sh"
 
 expect_terminal_restored() {
@@ -36,6 +36,11 @@ wait_for_text 'Stopped'
 send_keys fg Enter
 wait_for_text "K A R T O L I N O"
 wait_for_text "Weiter mit einer Taste"
+
+# A byte that makes no character (a Latin-1 "ä") is a key the code page lacks: a beep, and the
+# program goes on; the key right after it is not lost and leaves the title screen.
+send_keys -H e4 78
+wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
 
 send_keys C-c
 wait_for_exit

@@ -70,8 +70,8 @@ void Console::printBlanks(int n) {
 
 void Console::goToColumn(int n) {
     n = std::clamp(n, 1, screenColumns);
-    int current = wrapPending_ ? screenColumns + 1 : column();
-    if (current > n) {
+    // After a character in column 80 the cursor still stands there.
+    if (column() > n) {
         lineEnd();
         for (int i = 1; i < n; ++i) putChar(' ');
         return;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/Cp437.h"
+#include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/KeyDecoder.h"
 
@@ -55,7 +56,6 @@ constexpr std::wstring_view tooSmallNotice =
 
 // What the signal handlers leave for the next wait. They only set these and write one byte to
 // the wake pipe, which ends a poll().
-volatile std::sig_atomic_t pendingExitSignal = 0;
 volatile std::sig_atomic_t pendingRepaint = 0;  // resized, or continued after a stop
 volatile std::sig_atomic_t pendingSuspend = 0;
 int wakeWriteEnd = -1;
@@ -67,7 +67,7 @@ extern "C" void onSignal(int signal) {
     else if (signal == SIGTSTP)
         pendingSuspend = 1;
     else
-        pendingExitSignal = signal;
+        exitRequest::note(signal);
     if (wakeWriteEnd >= 0) {
         char byte = 0;
         [[maybe_unused]] auto written = ::write(wakeWriteEnd, &byte, 1);
@@ -80,6 +80,42 @@ constexpr std::array<int, 6> handledSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTE
 // The terminal that an uncaught exception must restore before the program aborts.
 CursesTerminal::Impl* activeTerminal = nullptr;
 std::terminate_handler previousTerminate = nullptr;
+
+// Assembles the UTF-8 bytes that the terminal sends into characters. A byte that cannot be
+// part of a character gives U+FFFD and the bytes after it count on their own.
+class Utf8Reader {
+  public:
+    template <typename Sink>
+    void add(unsigned char byte, Sink&& sink) {
+        if (missing_ > 0 && (byte & 0xC0) == 0x80) {
+            code_ = (code_ << 6) | (byte & 0x3F);
+            if (--missing_ == 0) sink(code_);
+            return;
+        }
+        if (missing_ > 0) {
+            missing_ = 0;
+            sink(U'\uFFFD');
+        }
+        if (byte < 0x80) {
+            sink(byte);
+        } else if ((byte & 0xE0) == 0xC0) {
+            code_ = byte & 0x1F;
+            missing_ = 1;
+        } else if ((byte & 0xF0) == 0xE0) {
+            code_ = byte & 0x0F;
+            missing_ = 2;
+        } else if ((byte & 0xF8) == 0xF0) {
+            code_ = byte & 0x07;
+            missing_ = 3;
+        } else {
+            sink(U'\uFFFD');
+        }
+    }
+
+  private:
+    char32_t code_ = 0;
+    int missing_ = 0;
+};
 
 int millisUntil(Millis deadline, Millis now) {
     auto left = (deadline - now).count();
@@ -155,7 +191,9 @@ class CursesTerminal::Impl {
     std::string underlineCursor_;  // DECSCUSR steady underline, where the terminal has it
     std::string blockCursor_;
     std::string defaultCursor_;
+    Utf8Reader utf8_;
     const std::string* cursorShape_ = nullptr;  // last sent
+    bool shapeSent_ = false;  // a shape was sent: the terminal's own comes back at the end
 };
 
 void CursesTerminal::Impl::open() {
@@ -169,7 +207,6 @@ void CursesTerminal::Impl::open() {
     if (pipe2(wakePipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     wakeWriteEnd = wakePipe_[1];
-    pendingExitSignal = 0;
     pendingRepaint = 0;
     pendingSuspend = 0;
     // Installed before newterm, so that curses keeps its own handlers out.
@@ -191,7 +228,6 @@ void CursesTerminal::Impl::open() {
     noecho();
     nonl();
     keypad(stdscr, FALSE);  // the key decoder reads the sequences
-    nodelay(stdscr, TRUE);  // get_wch only takes what poll() found waiting
     intrflush(stdscr, FALSE);
     typeahead(-1);  // an update is never cut short by waiting keys
     leaveok(stdscr, TRUE);
@@ -271,7 +307,8 @@ void CursesTerminal::Impl::send(const std::string& bytes) {
 void CursesTerminal::Impl::restore() noexcept {
     if (screen_ == nullptr || isendwin()) return;
     endwin();
-    if (cursorShape_ != nullptr) send(defaultCursor_);
+    if (shapeSent_) send(defaultCursor_);
+    shapeSent_ = false;
     cursorShape_ = nullptr;
     cursorVisibility_ = -1;
 }
@@ -307,11 +344,7 @@ void CursesTerminal::Impl::drainWakePipe() noexcept {
 // Pre: called at every wait. A termination signal ends the program here; a resize repaints.
 void CursesTerminal::Impl::handleSignals() {
     drainWakePipe();
-    if (int signal = pendingExitSignal; signal != 0) {
-        pendingExitSignal = 0;
-        if (signal == SIGINT) throw ProgramExit{128 + signal, "*Break*"};
-        throw ProgramExit{128 + signal, ""};
-    }
+    exitRequest::throwIfPending();
     if (pendingSuspend) {
         pendingSuspend = 0;
         suspend();
@@ -423,6 +456,7 @@ void CursesTerminal::Impl::setCursor(const CursorState& cursor) {
     if (shape != cursorShape_) {
         send(*shape);
         cursorShape_ = shape;
+        shapeSent_ = true;
     }
 }
 
@@ -441,23 +475,17 @@ void CursesTerminal::Impl::suspend() {
     adjustToSize();      // the first update after endwin takes the terminal again
 }
 
-// Pre: poll() found the terminal readable or hung up. get_wch (in no-delay mode) hands over
-// what waits as whole characters; ncurses reads its input a byte at a time, so nothing stays
-// buffered behind poll()'s back. Readable with nothing to read is a closed terminal, which ends
-// the program like a hang-up.
+// Pre: poll() found the terminal readable or hung up. The front-end reads the bytes itself
+// rather than through get_wch: after a byte that is not UTF-8 (a Latin-1 terminal's "ä"),
+// get_wch swallows everything typed after it in the same burst, where this reader beeps once
+// and keeps the rest. A closed terminal ends the program like a hang-up.
 void CursesTerminal::Impl::readInput() {
-    bool gotAny = false;
-    for (;;) {
-        wint_t ch = 0;
-        errno = 0;
-        int got = wget_wch(stdscr, &ch);
-        if (got == ERR) break;
-        gotAny = true;
-        if (got == KEY_CODE_YES)
-            continue;  // curses' own codes (a resize): the signals handle those
-        decoder_.add(static_cast<char32_t>(ch));
-    }
-    if (!gotAny && errno != EINTR && errno != EAGAIN) throw ProgramExit{128 + SIGHUP, ""};
+    unsigned char buffer[256];
+    ssize_t count = ::read(inFd_, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (count <= 0) throw ProgramExit{128 + SIGHUP, ""};
+    for (ssize_t i = 0; i < count; ++i)
+        utf8_.add(buffer[i], [this](char32_t c) { decoder_.add(c); });
     if (decoder_.waiting()) escapeDeadline_ = now() + escapeDelay;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 #include "platform/Printer.h"
@@ -68,9 +69,11 @@ class SigpipeHeld {
     bool wasPending_ = false;
 };
 
-// Writes all the bytes; returns 0 or the errno of the write that failed.
-int writeAll(int fd, std::string_view bytes) noexcept {
+// Writes all the bytes; returns 0 or the errno of the write that failed. A printer that takes
+// nothing (off line, or a command that reads nothing) is left when the program is asked to end.
+int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
+        exitRequest::throwIfPending();  // a signal cuts a blocked write short
         ssize_t done = ::write(fd, bytes.data(), bytes.size());
         if (done < 0) {
             if (errno == EINTR) continue;
@@ -164,13 +167,17 @@ class CommandPort : public PrinterPort {
         fd_ = -1;
         if (child_ <= 0) return;
         int status = waitForChild();
+        exitRequest::throwIfPending();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Failure(failure::deviceIoError);
     }
 
   private:
+    // A command that does not end holds the program only until it is asked to end.
     int waitForChild() noexcept {
         int status = 0;
-        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        for (;;) {
+            if (exitRequest::pending()) ::kill(child_, SIGKILL);
+            if (::waitpid(child_, &status, 0) >= 0 || errno != EINTR) break;
         }
         child_ = -1;
         return status;

@@ -102,6 +102,11 @@ TEST(ConsoleWriting, NumbersBlanksAndColumns) {
     rig.console.goToColumn(5);  // left of the cursor: next row, then four blanks
     rig.console.print("z");
     EXPECT_EQ(rig.text(3, 1, 5), "    z");
+    rig.console.locate(5, 71);
+    rig.console.print("0123456789");  // ends in column 80, where the cursor stays
+    rig.console.goToColumn(80);
+    EXPECT_EQ(rig.console.screen().cursor().row, 5);
+    EXPECT_EQ(rig.row(6), blanks(80));
 }
 
 TEST(ConsoleWriting, TeletypeOutputUnderstandsLineControl) {

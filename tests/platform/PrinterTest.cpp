@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 #include "support/FailureOf.h"
@@ -234,6 +240,37 @@ TEST(PrinterPort, ACommandThatEndedEarlyIsAFailureNotTheEndOfTheProgram) {
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&blocked, SIGPIPE));
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+// A print command that takes nothing must not hold the program when it is asked to end: a
+// termination signal during the blocked write ends it, and the command is not waited for.
+TEST(PrinterPort, ATerminationSignalEndsABlockedWrite) {
+    PortRig rig;
+    auto started = std::chrono::steady_clock::now();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct sigaction action {};
+        action.sa_handler = [](int) { exitRequest::note(SIGTERM); };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, nullptr);  // no SA_RESTART: the write is interrupted
+        itimerval soon{{0, 0}, {0, 100'000}};
+        ::setitimer(ITIMER_REAL, &soon, nullptr);
+        int status = 1;
+        try {
+            Printer printer = rig.printerFor("|sleep 30");
+            printer.print(std::string(1 << 20, 'x'));  // more than the pipe holds
+        } catch (const ProgramExit& exit) {
+            status = exit.status == 128 + SIGTERM ? 0 : 2;
+        } catch (...) {
+            status = 3;
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 }  // namespace
