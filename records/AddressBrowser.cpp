@@ -56,10 +56,10 @@ void buildBrowseScreen(Console& console) {
 }
 
 // Shows a typed text at the value position, over the blanked input area.
-void echo(Console& console, const FieldSpec& spec, const std::string& text) {
-    console.locate(spec.valueRow, spec.valueColumn);
-    console.printBlanks(spec.inputWidth);
-    console.locate(spec.valueRow, spec.valueColumn);
+void echo(Console& console, const FieldSpec& place, const std::string& text) {
+    console.locate(place.valueRow, place.valueColumn);
+    console.printBlanks(place.inputWidth);
+    console.locate(place.valueRow, place.valueColumn);
     console.printLine(text);
 }
 
@@ -67,20 +67,20 @@ enum class Answer { empty, tooLong, accepted };
 
 // Reads one field of the change mode into `typed`, echoes it and stores what is accepted in
 // the record buffer: "0" empties the field, a text longer than the input area is refused.
-Answer typeField(Console& console, AddressFile& file, const FieldSpec& spec, std::string& typed) {
-    console.locate(spec.valueRow, spec.valueColumn);
-    console.printBlanks(spec.inputWidth);
-    console.locate(spec.valueRow, spec.valueColumn);
+Answer typeField(Console& console, AddressFile& file, const FieldSpec& place, std::string& typed) {
+    console.locate(place.valueRow, place.valueColumn);
+    console.printBlanks(place.inputWidth);
+    console.locate(place.valueRow, place.valueColumn);
     typed = console.readLine();
-    echo(console, spec, typed);
+    echo(console, place, typed);
     if (typed.empty()) return Answer::empty;
     if (typed == "0") typed = " ";
-    if (typed.size() > static_cast<std::size_t>(spec.inputWidth)) {
+    if (typed.size() > static_cast<std::size_t>(place.inputWidth)) {
         console.beep();
         showInputTooLong(console);
         return Answer::tooLong;
     }
-    file.setField(spec.field, typed);
+    file.setField(place.field, typed);
     return Answer::accepted;
 }
 

@@ -25,24 +25,24 @@ using TypedAddress = std::array<std::string, fieldLayout.size()>;
 
 enum class Outcome { stored, tooLong, finished };
 
-void blankValue(Console& console, const FieldSpec& spec) {
-    console.locate(spec.valueRow, spec.valueColumn);
-    console.printBlanks(spec.inputWidth);
+void blankValue(Console& console, const FieldSpec& place) {
+    console.locate(place.valueRow, place.valueColumn);
+    console.printBlanks(place.inputWidth);
 }
 
 // Blanks the input area, reads the value there and shows it again as readLine returned it.
-std::string typeValue(Console& console, const FieldSpec& spec) {
-    blankValue(console, spec);
-    console.locate(spec.valueRow, spec.valueColumn);
+std::string typeValue(Console& console, const FieldSpec& place) {
+    blankValue(console, place);
+    console.locate(place.valueRow, place.valueColumn);
     std::string text = console.readLine();
-    blankValue(console, spec);
-    console.locate(spec.valueRow, spec.valueColumn);
+    blankValue(console, place);
+    console.locate(place.valueRow, place.valueColumn);
     console.printLine(text);
     return text;
 }
 
-bool tooLong(const std::string& text, const FieldSpec& spec) {
-    return text.size() > static_cast<std::size_t>(spec.inputWidth);
+bool tooLong(const std::string& text, const FieldSpec& place) {
+    return text.size() > static_cast<std::size_t>(place.inputWidth);
 }
 
 void rejectTooLong(Console& console) {
@@ -84,35 +84,36 @@ Outcome typeAddress(Console& console, AddressFile& file, std::int64_t number) {
     console.setCursorShape(7, 8);
 
     TypedAddress typed;
-    for (const FieldSpec& spec : fieldLayout) {
-        if (spec.field >= Field::remark1) break;
-        std::string& text = typed[static_cast<int>(spec.field) - 1];
-        text = typeValue(console, spec);
-        if (spec.field == Field::firstName) {
+    for (const FieldSpec& place : fieldLayout) {
+        if (place.field >= Field::remark1) break;
+        std::string& text = typed[static_cast<int>(place.field) - 1];
+        text = typeValue(console, place);
+        if (place.field == Field::firstName) {
             if (text.empty()) return Outcome::finished;
-            if (tooLong(text, spec)) return Outcome::tooLong;
+            if (tooLong(text, place)) return Outcome::tooLong;
             clearBar(console);
-        } else if (tooLong(text, spec)) {
+        } else if (tooLong(text, place)) {
             return Outcome::tooLong;
         }
     }
     // A remark that is too long is asked again; the fields before it stay.
     for (Field field : {Field::remark1, Field::remark2, Field::remark3}) {
-        const FieldSpec& spec = specOf(field);
+        const FieldSpec& place = specOf(field);
         std::string& text = typed[static_cast<int>(field) - 1];
-        for (text = typeValue(console, spec); tooLong(text, spec); text = typeValue(console, spec))
+        for (text = typeValue(console, place); tooLong(text, place);
+             text = typeValue(console, place))
             rejectTooLong(console);
     }
 
-    for (const FieldSpec& spec : fieldLayout)
-        file.setField(spec.field, typed[static_cast<int>(spec.field) - 1]);
+    for (const FieldSpec& place : fieldLayout)
+        file.setField(place.field, typed[static_cast<int>(place.field) - 1]);
     file.write(number);  // on disk before the next address can be typed
     return Outcome::stored;
 }
 
 void clearValues(Console& console) {
     console.setColours(7, 0);
-    for (const FieldSpec& spec : fieldLayout) blankValue(console, spec);
+    for (const FieldSpec& place : fieldLayout) blankValue(console, place);
 }
 
 }  // namespace

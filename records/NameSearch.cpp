@@ -38,8 +38,8 @@ class FieldMatcher {
   public:
     static constexpr int span = 16;
 
-    FieldMatcher(const FieldSpec& spec, std::string_view text) noexcept : offset_(spec.offset) {
-        const auto width = static_cast<std::size_t>(spec.width);
+    FieldMatcher(const FieldSpec& place, std::string_view text) noexcept : offset_(place.offset) {
+        const auto width = static_cast<std::size_t>(place.width);
         possible_ = text.size() <= width && text.back() != ' ';
         std::array<char, span> pattern{}, mask{};
         for (std::size_t i = 0; i < width; ++i) {

@@ -8,9 +8,9 @@ namespace {
 
 constexpr int formTop = 8, formBottom = 18;
 
-void printCaption(Console& console, const FieldSpec& spec) {
-    console.locate(spec.captionRow, spec.captionColumn);
-    console.printLine(spec.caption);
+void printCaption(Console& console, const FieldSpec& place) {
+    console.locate(place.captionRow, place.captionColumn);
+    console.printLine(place.caption);
 }
 
 }  // namespace
@@ -20,9 +20,9 @@ void showRecordForm(Console& console) {
     console.setTextWindow(formTop, formBottom);
     console.clear();
     console.resetTextWindow();
-    for (const FieldSpec& spec : fieldLayout) {
-        printCaption(console, spec);
-        if (spec.field == Field::fax) {
+    for (const FieldSpec& place : fieldLayout) {
+        printCaption(console, place);
+        if (place.field == Field::fax) {
             console.locate(separatorRow, separatorColumn);
             console.printLine(std::string(separatorLength, "═"_cp.front()));
         }
@@ -31,14 +31,14 @@ void showRecordForm(Console& console) {
 
 void showRecordValues(Console& console, const AddressFile& file) {
     console.setColours(0, 7);
-    for (const FieldSpec& spec : fieldLayout) {
-        console.locate(spec.valueRow, spec.valueColumn);
-        console.printBlanks(spec.inputWidth);
+    for (const FieldSpec& place : fieldLayout) {
+        console.locate(place.valueRow, place.valueColumn);
+        console.printBlanks(place.inputWidth);
     }
     // The stored text with its filling blanks: a remark shows as a band of 60 columns.
-    for (const FieldSpec& spec : fieldLayout) {
-        console.locate(spec.valueRow, spec.valueColumn);
-        console.printLine(file.field(spec.field));
+    for (const FieldSpec& place : fieldLayout) {
+        console.locate(place.valueRow, place.valueColumn);
+        console.printLine(file.field(place.field));
     }
 }
 
