@@ -158,3 +158,13 @@ expect_same_bytes() {
     echo "found:" >&2; LC_ALL=C od -An -c "$2" >&2
     e2e_fail "$2 does not hold the expected bytes"
 }
+
+# start_at_file_menu PROGRAM: starts the program, passes the title screen and opens "Datei".
+start_at_file_menu() {
+    e2e_start "$1"
+    wait_for_text "Weiter mit einer Taste"
+    send_keys x
+    wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
+    send_keys d
+    wait_for_text "Eingeben Adressen"
+}

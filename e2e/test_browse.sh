@@ -11,12 +11,7 @@ changed=(Margarete Gans 'Am Teich 2' '' 'K\x94ln' '0228 777' '' '' 'Lieferung nu
 { address_record "${hans[@]}"; address_record "${changed[@]}"; } >"$E2E_DIR/expected.ETT"
 [ "$(stat -c %s "$E2E_WORKDIR/KUNDEN.ETT")" = 590 ] || e2e_fail "the test file is not 590 bytes"
 
-e2e_start "$1"
-wait_for_text "Weiter mit einer Taste"
-send_keys x
-wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
-send_keys d
-wait_for_text "Eingeben Adressen"
+start_at_file_menu "$1"
 send_keys s
 wait_for_text "Suchen & Ändern der Personen - Daten"
 wait_for_text "Dateinamen eingeben"

@@ -23,12 +23,7 @@ type_address() {
     done
 }
 
-e2e_start "$1"
-wait_for_text "Weiter mit einer Taste"
-send_keys x
-wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
-send_keys d
-wait_for_text "Eingeben Adressen"
+start_at_file_menu "$1"
 send_keys e
 wait_for_text "Eingabe der Personen - Daten"
 wait_for_text "Dateinamen eingeben....."

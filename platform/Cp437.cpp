@@ -13,7 +13,6 @@ const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
         // Plain ASCII control codes are not glyphs of their own here; the table keeps the
         // screen glyphs for 0x01..0x1F, while 0x00..0x7F map to themselves.
         for (char32_t c = 0; c < 0x80; ++c) map[c] = static_cast<std::uint8_t>(c);
-        map[U'ß'] = 0xE1;
         return map;
     }();
     return table;

@@ -40,7 +40,6 @@ class HeadlessTerminal : public Terminal {
     void setTimeOfDay(double seconds) noexcept { startOfDay_ = seconds; }
 
     int beeps() const noexcept { return beeps_; }
-    int presents() const noexcept { return presents_; }
     std::size_t pendingKeys() const noexcept { return keys_.size(); }
     // Virtual time that has passed since the start.
     Millis elapsed() const noexcept { return now_; }
@@ -48,7 +47,6 @@ class HeadlessTerminal : public Terminal {
     std::vector<Pause> pauses;  // every pause so far, in order
 
     void present(const Screen& screen) override {
-        ++presents_;
         shown_ = &screen;
     }
     std::optional<KeyEvent> nextKey(std::optional<Millis> deadline, int alsoWakeOn = -1) override;
@@ -63,7 +61,6 @@ class HeadlessTerminal : public Terminal {
     LocalTime date_{2026, 12, 23, 0};
     double startOfDay_ = 9 * 3600;
     int beeps_ = 0;
-    int presents_ = 0;
     const Screen* shown_ = nullptr;
 };
 
