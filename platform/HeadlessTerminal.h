@@ -46,9 +46,7 @@ class HeadlessTerminal : public Terminal {
 
     std::vector<Pause> pauses;  // every pause so far, in order
 
-    void present(const Screen& screen) override {
-        shown_ = &screen;
-    }
+    void present(const Screen& screen) override { shown_ = &screen; }
     std::optional<KeyEvent> nextKey(std::optional<Millis> deadline, int alsoWakeOn = -1) override;
     void sleepUntil(Millis deadline) override;
     Millis now() override { return now_; }
