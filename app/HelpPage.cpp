@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/ScreenKit.h"
 #include "platform/Cp437.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
@@ -30,7 +30,7 @@ constexpr PlacedText readMeNote{
 }  // namespace
 
 void showHelpPage(Console& console) {
-    drawFrame(console, 5, 5, 75, 20, "░"_cp);
+    drawFrame(console, 5, 5, 75, 20, lightShadow);
     console.setColours(7, 0);
     printTexts(console, pageTexts);
     console.locate(underlineRow, underlineColumn);

@@ -7,8 +7,9 @@
 #include "app/HelpPage.h"
 #include "app/Menus.h"
 #include "app/QuitBox.h"
-#include "app/ScreenKit.h"
 #include "platform/Cp437.h"
+#include "screen/MainScreenPlaces.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
@@ -33,7 +34,6 @@ constexpr PlacedText titleTexts[] = {
 };
 
 constexpr int shadedRows = 22;
-constexpr char shade = "▓"_cp[0];
 
 // Row 1: the spaced-out name between blanks, all in 15 on 0; column 80 keeps its shade.
 constexpr int nameColumn = 20;
@@ -49,8 +49,8 @@ struct BarPiece {
 // Each title is written over a run of dividers, which leaves one "│" on either side of it.
 constexpr BarPiece barTitles[] = {
     {3, 9, " Datei "_cp},
-    {32, 18, " Hilfsprogramme "_cp},
-    {66, 9, " Quit  "_cp},
+    {utilitiesTitleColumn, 18, utilitiesTitle},
+    {quitTitleColumn, 9, " Quit  "_cp},
 };
 
 struct HintPiece {
@@ -106,7 +106,7 @@ void showTitleScreen(Console& console) {
 }
 
 void drawMenuHint(Console& console) {
-    drawFrame(console, 5, 16, 74, 19, "░"_cp);
+    drawFrame(console, 5, 16, 74, 19, lightShadow);
     printTexts(console, {&hintHeading, 1});
     console.locate(hintRow, hintColumn);
     for (const HintPiece& piece : hintPieces) {
@@ -123,7 +123,7 @@ void drawMainScreen(Console& console) {
     console.setColours(7, 0);
     console.clear();
     console.locate(1, 1);
-    console.print(std::string(shadedRows * 80, shade));
+    console.print(std::string(shadedRows * 80, darkShade));
     console.locate(1, 1);
     console.setCursorShape(7, 8);
     console.showCursor(true);

@@ -5,10 +5,15 @@
 #include <string_view>
 
 #include "app/QuitBox.h"
-#include "app/ScreenKit.h"
+#include "diskutil/DiskCommands.h"
+#include "diskutil/FileDialogs.h"
+#include "output/AddressList.h"
+#include "output/LabelPrinting.h"
 #include "platform/Cp437.h"
 #include "records/AddressBrowser.h"
 #include "records/AddressEntry.h"
+#include "screen/MainScreenPlaces.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
@@ -16,21 +21,13 @@ namespace {
 
 using MenuFunction = void (*)(Context&);
 
-// One line of a menu and what its key starts. The function is missing (nullptr) where it has
-// not been built yet; its key then just closes the menu.
+// One line of a menu and what its key starts.
 struct MenuEntry {
     int row;
     std::string_view highlighted;  // up to and including the initial, in 15 on 0
     std::string_view rest;         // in 7 on 0
     char letter;
     MenuFunction start;
-};
-
-struct Area {
-    int column;
-    int width;
-    int firstRow;
-    int lastRow;
 };
 
 struct MenuLayout {
@@ -43,22 +40,18 @@ struct MenuLayout {
     Area switchedArea;  // ... when it closes to open the other menu
 };
 
-constexpr int menuBarRow = 2;
-constexpr std::string_view menuShadow = "░"_cp;
-constexpr char shade = "▓"_cp[0];
-
 constexpr MenuEntry fileMenuEntries[] = {
     {4, "E"_cp, "ingeben Adressen"_cp, 'E', enterAddresses},
     {5, "S"_cp, "uchen  /  Ändern"_cp, 'S', browseAddresses},
-    {6, "L"_cp, "isten"_cp, 'L', nullptr},              // the address list
-    {7, "D"_cp, "rucken  Etiketten"_cp, 'D', nullptr},  // label printing
+    {6, "L"_cp, "isten"_cp, 'L', showAddressList},
+    {7, "D"_cp, "rucken  Etiketten"_cp, 'D', printLabels},
 };
 
 constexpr MenuEntry utilitiesEntries[] = {
-    {4, "  V"_cp, "erzeichnis"_cp, 'V', nullptr},  // directory of the address files
-    {5, "  F"_cp, "ormat"_cp, 'F', nullptr},       // formatting a floppy disk
-    {6, "  U"_cp, "mbenennen"_cp, 'U', nullptr},   // renaming an address file
-    {7, "  L"_cp, "öschen"_cp, 'L', nullptr},      // deleting an address file
+    {4, "  V"_cp, "erzeichnis"_cp, 'V', showDirectory},
+    {5, "  F"_cp, "ormat"_cp, 'F', formatDiskette},
+    {6, "  U"_cp, "mbenennen"_cp, 'U', renameAddressFile},
+    {7, "  L"_cp, "öschen"_cp, 'L', deleteAddressFile},
 };
 
 constexpr MenuLayout fileMenu{
@@ -66,8 +59,8 @@ constexpr MenuLayout fileMenu{
     .y1 = 3,
     .x2 = 30,
     .y2 = 8,
-    .titleColumn = 4,
-    .title = "Datei "_cp,
+    .titleColumn = fileTitleColumn,
+    .title = fileTitle,
     .entryColumn = 3,
     .entries = fileMenuEntries,
     .closedArea = {1, 32, 3, 9},
@@ -78,20 +71,16 @@ constexpr MenuLayout utilitiesMenu{
     .y1 = 3,
     .x2 = 50,
     .y2 = 9,
-    .titleColumn = 32,
-    .title = " Hilfsprogramme "_cp,
+    .titleColumn = utilitiesTitleColumn,
+    .title = utilitiesTitle,
     .entryColumn = 26,
     .entries = utilitiesEntries,
     .closedArea = {25, 28, 3, 12},
     .switchedArea = {25, 28, 3, 12},
 };
 
-void paint(Console& console, const Area& area) {
-    paintArea(console, area.column, area.width, area.firstRow, area.lastRow, shade);
-}
-
 void drawMenu(Console& console, const MenuLayout& menu) {
-    drawFrame(console, menu.x1, menu.y1, menu.x2, menu.y2, menuShadow);
+    drawFrame(console, menu.x1, menu.y1, menu.x2, menu.y2, lightShadow);
     console.setColours(15, 0);
     console.locate(menuBarRow, menu.titleColumn);
     console.print(menu.title);
@@ -109,7 +98,7 @@ void drawMenu(Console& console, const MenuLayout& menu) {
 void closeMenu(Console& console, const MenuLayout& menu, const Area& area) {
     console.locate(menuBarRow, menu.titleColumn);
     console.print(menu.title);
-    paint(console, area);
+    paintWithShade(console, area);
 }
 
 void dispatch(Context& context, std::span<const MenuEntry> entries, const Key& key) {

@@ -3,18 +3,18 @@
 #include <string>
 #include <string_view>
 
-#include "app/ScreenKit.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 #include "records/FileNameMemory.h"
+#include "screen/MainScreenPlaces.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
 namespace {
 
-constexpr int titleRow = 2, titleColumn = 66;
 constexpr std::string_view highlightedTitle = " QUIT "_cp;
 constexpr std::string_view normalTitle = " Quit "_cp;
 
@@ -26,21 +26,21 @@ constexpr PlacedText boxTexts[] = {
 };
 
 // The box with its shadow: rows 3 to 9, columns 48 to 80.
-constexpr int areaColumn = 48, areaWidth = 33, areaTop = 3, areaBottom = 9;
+constexpr Area boxArea{48, 33, 3, 9};
 
 void drawQuitBox(Console& console) {
     console.setColours(15, 0);
-    console.locate(titleRow, titleColumn);
+    console.locate(menuBarRow, quitTitleColumn);
     console.print(highlightedTitle);
     console.setColours(7, 0);
-    drawFrame(console, 48, 3, 78, 8, "░"_cp);
+    drawFrame(console, 48, 3, 78, 8, lightShadow);
     printTexts(console, boxTexts);
 }
 
 void closeQuitBox(Console& console) {
-    console.locate(titleRow, titleColumn);
+    console.locate(menuBarRow, quitTitleColumn);
     console.print(normalTitle);
-    paintArea(console, areaColumn, areaWidth, areaTop, areaBottom, "▓"_cp[0]);
+    paintWithShade(console, boxArea);
 }
 
 // The name memory is opened first, which creates it where it is missing, so that the delete

@@ -6,26 +6,22 @@
 
 #include "app/MainScreen.h"
 #include "app/Menus.h"
-#include "app/ScreenKit.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "screen/MainScreenPlaces.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
 namespace {
 
-// The error window lies exactly over the delete and rename dialogs.
-constexpr int windowX1 = 39, windowY1 = 6, windowX2 = 75, windowY2 = 11;
 constexpr PlacedText windowTexts[] = {
     {6, 54, "Fehler"_cp},
     {8, 47, "Datei nicht gefunden."_cp},
     {9, 47, "    Neue Angaben."_cp},
     {10, 47, "Bitte Taste drücken."_cp},
 };
-
-// The dialogs over the utilities menu with their shadows: rows 6 to 12, columns 39 to 77.
-constexpr int dialogColumn = 39, dialogWidth = 39, dialogTop = 6, dialogBottom = 12;
 
 // How often in a row the trap may fail in its own work before the program gives up.
 constexpr int trapAttempts = 3;
@@ -50,12 +46,13 @@ void errorTrap(Context& context, ProgramRun& run, int errorNumber) {
     if (showsWindow(errorNumber)) {
         run.reentryFlag = 1;
         // In the colours of the failed function: the trap sets none.
-        drawFrame(console, windowX1, windowY1, windowX2, windowY2, "░"_cp);
+        // The error window lies exactly over the delete and rename dialogs.
+        drawDialogFrame(console);
         printTexts(console, windowTexts);
     }
     console.waitKey();
     closeUtilitiesMenuArea(console);
-    paintArea(console, dialogColumn, dialogWidth, dialogTop, dialogBottom, "▓"_cp[0]);
+    paintWithShade(console, dialogArea);
 }
 
 void runWithErrorTrap(Context& context, ProgramRun& run, const ProgramFlow& flow) {

@@ -43,16 +43,6 @@ constexpr bool isWildcard(char c) noexcept {
     return c == '*' || c == '?';
 }
 
-constexpr char upper(char c) noexcept {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = upper(c);
-    return out;
-}
-
 // One part of a name (before or after the dot) against its pattern, as DOS compares them: both
 // are thought padded with blanks, "?" matches any character or the padding, "*" the rest.
 bool partMatches(std::string_view pattern, std::string_view part) noexcept {
@@ -125,6 +115,17 @@ void lockForThisProcess(int fd) {
 }
 
 }  // namespace
+
+std::string upperCased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string addressFileName(std::string_view typedName) {
+    return upperCased(typedName) + std::string(addressFileExtension);
+}
 
 int failureForErrno(int error, int fallback) noexcept {
     for (const ErrnoFailure& entry : errnoFailures) {

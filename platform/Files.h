@@ -43,6 +43,13 @@ class Files {
     int dirFd_ = -1;
 };
 
+// Letters a to z upper-cased; umlauts and every other byte stay.
+std::string upperCased(std::string_view text);
+
+// The extension of every address file, and the file name of what the user typed for one.
+inline constexpr std::string_view addressFileExtension = ".ETT";
+std::string addressFileName(std::string_view typedName);
+
 // Maps an errno value to the program's failure number; `fallback` for values it does not know.
 int failureForErrno(int error, int fallback = 57) noexcept;
 

@@ -63,7 +63,7 @@ std::int64_t RecordFile::length() const {
     return st.st_size;
 }
 
-void RecordFile::defineFields(std::initializer_list<int> widths) {
+void RecordFile::defineFields(std::span<const int> widths) {
     std::vector<int> offsets{0};
     long long sum = 0;
     for (int width : widths) {

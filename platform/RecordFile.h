@@ -27,7 +27,10 @@ class RecordFile {
     std::int64_t recordCount() const { return length() / recordLength_; }
 
     // The buffer's fields: consecutive widths from its start (longer than the record: 50).
-    void defineFields(std::initializer_list<int> widths);
+    void defineFields(std::span<const int> widths);
+    void defineFields(std::initializer_list<int> widths) {
+        defineFields(std::span<const int>(widths.begin(), widths.size()));
+    }
     // Field numbers count from 1. Sets the text left-justified, cut or blank-filled.
     void setField(int field, std::string_view text);
     std::string field(int field) const;  // all the field's bytes, blanks kept

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/ScreenKit.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "records/AddressFile.h"
 #include "records/FileNameMemory.h"
-#include "records/FileWithoutRecords.h"
 #include "records/NameSearch.h"
+#include "records/OpenAddressFile.h"
 #include "records/RecordForm.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
@@ -135,17 +135,10 @@ void browseAddresses(Context& context) {
     console.clear();
     drawTitleFrame(console, openingTitle);
 
-    AddressFileChoice choice = chooseAddressFile(context);
-    if (choice.fileName.empty()) {
-        choice.memory.close();
-        return;
-    }
-    AddressFile file = AddressFile::open(context.files, choice.fileName);
-    if (leaveFileWithoutRecords(context, file, choice)) return;
-    file.close();
-    choice.memory.close();
+    const std::string fileName = chooseAddressFileWithRecords(context);
+    if (fileName.empty()) return;
     console.setColours(7, 0);
-    file = AddressFile::open(context.files, choice.fileName);
+    AddressFile file = AddressFile::open(context.files, fileName);
 
     std::int64_t shownRecord = 0;
     buildBrowseScreen(console);

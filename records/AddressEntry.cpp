@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ScreenKit.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "records/AddressFile.h"
 #include "records/FileNameMemory.h"
+#include "records/OpenAddressFile.h"
 #include "records/RecordForm.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
@@ -125,13 +126,10 @@ void enterAddresses(Context& context) {
     console.locate(3, 6);
     console.printLine("------------------Eingabe der Personen - Daten---------------------"_cp);
 
-    AddressFileChoice choice = chooseAddressFile(context);
-    if (choice.fileName.empty()) {
-        choice.memory.close();
-        return;
-    }
-    // Stays open, and so locked against a second copy of the program, while addresses are typed.
-    AddressFile file = AddressFile::open(context.files, choice.fileName);
+    // The file stays open, and so locked against a second copy of the program, while addresses
+    // are typed.
+    auto [choice, file] = chooseAndOpenAddressFile(context);
+    if (!file.isOpen()) return;
 
     // The file choice left the colours at 0 on 7.
     console.locate(noticeRow, noticeColumn);

@@ -1,10 +1,14 @@
 #include "records/AddressFile.h"
 
+#include <array>
+
 namespace kartolino {
 
 AddressFile AddressFile::open(Files& files, std::string_view fileName) {
     RecordFile file = files.open(fileName, addressRecordLength);
-    file.defineFields({15, 15, 30, 4, 15, 12, 12, 12, 60, 60, 60});
+    std::array<int, addressRecordLayout.size()> widths{};
+    for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = addressRecordLayout[i].width;
+    file.defineFields(widths);
     return AddressFile(std::move(file));
 }
 

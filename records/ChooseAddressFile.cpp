@@ -12,14 +12,6 @@ namespace {
 
 constexpr int choiceRow = 16, promptColumn = 14, answerColumn = 39;
 
-// Upper-casing here changes a to z only: umlauts and every other byte stay.
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string readAnswer(Console& console) {
     console.setColours(0, 7);
     console.locate(choiceRow, answerColumn);
@@ -62,7 +54,7 @@ AddressFileChoice chooseAddressFile(Context& context) {
         memory.put(1);
     }
     // The whole answer names the file, also when the memory keeps only its first 8 characters.
-    choice.fileName = upperCased(answer) + ".ETT";
+    choice.fileName = addressFileName(answer);
     return choice;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/ScreenKit.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
@@ -38,8 +38,8 @@ class FieldMatcher {
   public:
     static constexpr int span = 16;
 
-    FieldMatcher(const FieldSpec& place, std::string_view text) noexcept : offset_(place.offset) {
-        const auto width = static_cast<std::size_t>(place.width);
+    FieldMatcher(const FieldSpec& place, std::string_view text) noexcept : offset_(place.offset()) {
+        const auto width = static_cast<std::size_t>(place.width());
         possible_ = text.size() <= width && text.back() != ' ';
         std::array<char, span> pattern{}, mask{};
         for (std::size_t i = 0; i < width; ++i) {
@@ -65,10 +65,10 @@ class FieldMatcher {
 };
 
 // The 16 bytes read for a name field lie inside the record.
-static_assert(firstNameSpec.width <= FieldMatcher::span &&
-              firstNameSpec.offset + FieldMatcher::span <= addressRecordLength);
-static_assert(lastNameSpec.width <= FieldMatcher::span &&
-              lastNameSpec.offset + FieldMatcher::span <= addressRecordLength);
+static_assert(firstNameSpec.width() <= FieldMatcher::span &&
+              firstNameSpec.offset() + FieldMatcher::span <= addressRecordLength);
+static_assert(lastNameSpec.width() <= FieldMatcher::span &&
+              lastNameSpec.offset() + FieldMatcher::span <= addressRecordLength);
 
 enum class Hit { none, firstName, lastName };
 
@@ -130,7 +130,7 @@ void searchByName(Context& context, AddressFile& file, std::int64_t& recordNumbe
     Console& console = context.console;
     console.clear();
     console.setColours(0, 7);
-    drawShadowWindow(console, 18, 6, 63, 18, "▓"_cp);
+    drawShadowWindow(console, 18, 6, 63, 18, darkShadow);
     console.locate(7, 27);
     console.printLine("A D R E S S E   S U C H E N"_cp);
     console.locate(8, 19);

@@ -7,9 +7,9 @@
 #include "AppRig.h"
 #include "app/MainScreen.h"
 #include "app/Menus.h"
-#include "app/ScreenKit.h"
 #include "app/StartUp.h"
 #include "platform/Failure.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino::test {
 namespace {

@@ -1,5 +1,6 @@
 // The context a screen gets, made of headless parts: a console on a scripted terminal, a fresh
-// directory of files, a printer without a port and a shell that runs nothing.
+// directory of files, a printer whose bytes are recorded in `printed` and a shell that records
+// the command lines it is given.
 #pragma once
 
 #include <filesystem>
@@ -16,14 +17,10 @@
 #include "platform/HeadlessTerminal.h"
 #include "platform/Printer.h"
 #include "platform/Shell.h"
+#include "support/Recorders.h"
 #include "support/TempDirectory.h"
 
 namespace kartolino::test {
-
-class IdleShell : public Shell {
-  public:
-    void runShellCommand(Console&, std::string_view) override {}
-};
 
 template <typename TerminalType = HeadlessTerminal>
 struct BasicContextRig {
@@ -31,8 +28,9 @@ struct BasicContextRig {
     TerminalType terminal;
     Console console{terminal};
     Files files{directory.path};
-    Printer printer{[] { return std::unique_ptr<PrinterPort>(); }};
-    IdleShell shell;
+    std::shared_ptr<PrinterRecord> printed = std::make_shared<PrinterRecord>();
+    Printer printer{recordingPort(printed)};
+    RecordingShell shell;
     Context context{console, files, printer, shell};
 
     const Screen& screen() const { return console.screen(); }

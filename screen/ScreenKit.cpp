@@ -1,4 +1,4 @@
-#include "app/ScreenKit.h"
+#include "screen/ScreenKit.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@ namespace kartolino {
 
 namespace {
 
-void clearRows(Console& console, int x1, int y1, int x2, int y2) {
+void blankRectangle(Console& console, int x1, int y1, int x2, int y2) {
     for (int row = y1; row <= y2; ++row) {
         console.locate(row, x1);
         console.print(std::string(x2 - x1, ' '));
@@ -29,7 +29,7 @@ void drawShadow(Console& console, int x1, int y1, int shadowColumn, int y2, int 
 }  // namespace
 
 void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow) {
-    clearRows(console, x1, y1, x2, y2);
+    blankRectangle(console, x1, y1, x2, y2);
     console.locate(y1, x1);
     console.print("╔"_cp);
     console.locate(y1, x2);
@@ -53,7 +53,7 @@ void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_vie
 }
 
 void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow) {
-    clearRows(console, x1, y1, x2, y2);
+    blankRectangle(console, x1, y1, x2, y2);
     drawShadow(console, x1, y1, x2, y2, x2 - x1 + 1, shadow);
 }
 
@@ -67,12 +67,37 @@ void pauseSeconds(Console& console, double n) {
     console.sleepSeconds(n);
 }
 
+void setColours(Console& console, Colours colours) {
+    if (colours != inForce) console.setColours(colours.foreground, colours.background);
+}
+
 void printTexts(Console& console, std::span<const PlacedText> texts, bool lineEnds) {
-    for (const PlacedText& t : texts) {
-        console.locate(t.row, t.column);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const PlacedText& t = texts[i];
+        setColours(console, t.colours);
+        if (t.column != atCursor) console.locate(t.row, t.column);
         console.print(t.text);
-        if (lineEnds) console.lineEnd();
+        const bool continued = i + 1 < texts.size() && texts[i + 1].column == atCursor;
+        if (lineEnds && !continued) console.lineEnd();
     }
+}
+
+void clearRows(Console& console, int top, int bottom) {
+    console.setTextWindow(top, bottom);
+    console.clear();
+    console.resetTextWindow();
+}
+
+void showTimedNotice(Console& console, const TimedNotice& notice) {
+    setColours(console, notice.colours);
+    console.locate(notice.row, notice.column);
+    console.print(notice.text);
+    if (notice.lineEnd) console.lineEnd();
+    pauseSeconds(console, notice.seconds);
+    setColours(console, notice.blankColours);
+    console.locate(notice.row, notice.column);
+    console.printBlanks(notice.blanks);
+    setColours(console, notice.afterwards);
 }
 
 void paintArea(Console& console, int column, int width, int top, int bottom, char fill) {

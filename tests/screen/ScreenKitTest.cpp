@@ -1,11 +1,11 @@
-#include "app/ScreenKit.h"
+#include "screen/ScreenKit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "AppRig.h"
+#include "app/AppRig.h"
 
 namespace kartolino::test {
 namespace {

@@ -1,13 +1,23 @@
-#include "records/FileWithoutRecords.h"
+#include "records/OpenAddressFile.h"
 
 #include <string>
 
-#include "app/ScreenKit.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
+
+ChosenAddressFile chooseAndOpenAddressFile(Context& context) {
+    ChosenAddressFile chosen{chooseAddressFile(context), {}};
+    if (chosen.choice.fileName.empty()) {
+        chosen.choice.memory.close();
+        return chosen;
+    }
+    chosen.file = AddressFile::open(context.files, chosen.choice.fileName);
+    return chosen;
+}
 
 bool leaveFileWithoutRecords(Context& context, AddressFile& file, AddressFileChoice& choice) {
     if (file.recordCount() >= 1) return false;
@@ -24,6 +34,15 @@ bool leaveFileWithoutRecords(Context& context, AddressFile& file, AddressFileCho
     // The open refuses wildcards, so the name as a pattern matches this one file.
     if (empty) context.files.deleteFiles(name);
     return true;
+}
+
+std::string chooseAddressFileWithRecords(Context& context) {
+    ChosenAddressFile chosen = chooseAndOpenAddressFile(context);
+    if (!chosen.file.isOpen()) return {};
+    if (leaveFileWithoutRecords(context, chosen.file, chosen.choice)) return {};
+    chosen.file.close();
+    chosen.choice.memory.close();
+    return chosen.choice.fileName;
 }
 
 }  // namespace kartolino

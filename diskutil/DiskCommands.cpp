@@ -1,0 +1,8 @@
+#include "diskutil/DiskCommands.h"
+
+namespace kartolino {
+
+void showDirectory(Context&) {}
+void formatDiskette(Context&) {}
+
+}  // namespace kartolino

@@ -1,0 +1,7 @@
+#include "output/AddressList.h"
+
+namespace kartolino {
+
+void showAddressList(Context&) {}
+
+}  // namespace kartolino

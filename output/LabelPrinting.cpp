@@ -1,0 +1,7 @@
+#include "output/LabelPrinting.h"
+
+namespace kartolino {
+
+void printLabels(Context&) {}
+
+}  // namespace kartolino

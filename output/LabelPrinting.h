@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/Context.h"
+
+namespace kartolino {
+
+// "Etiketten Druck": label size, frame and print quality, then the address browser whose D
+// prints the shown address's label.
+void printLabels(Context& context);
+
+}  // namespace kartolino

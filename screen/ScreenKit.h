@@ -1,0 +1,76 @@
+// The small drawing and waiting operations that nearly every screen uses. They write in the
+// colours in force and set none of their own, unless a table entry names its colours.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+
+namespace kartolino {
+
+// The shade glyphs: the main screen's background and the windows' shadows.
+inline constexpr char darkShade = "▓"_cp[0];
+inline constexpr char lightShade = "░"_cp[0];
+inline constexpr std::string_view darkShadow = "▓"_cp;
+inline constexpr std::string_view lightShadow = "░"_cp;
+
+// A double-line frame from column x1, row y1 to column x2, row y2 with a cleared interior and
+// a shadow two columns wide on the right and one row high below (the shadow's first character).
+void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
+// A cleared rectangle of columns x1 to x2 - 1 with the same kind of shadow and no frame.
+void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
+// Hides the cursor at row 1, column 1 and waits for a key (two characters for an extended key).
+Key waitForKey(Console& console);
+// Waits n seconds; keys typed meanwhile stay queued.
+void pauseSeconds(Console& console, double n);
+// "Eingabe zu lang" on row 15 for two seconds.
+void showInputTooLong(Console& console);
+
+// Foreground on background; `inForce` leaves the colours as they are.
+struct Colours {
+    int foreground = -1, background = -1;
+    bool operator==(const Colours&) const = default;
+};
+inline constexpr Colours inForce{};
+void setColours(Console& console, Colours colours);
+
+// A text at its fixed place on a screen: the tables of the screens are made of these. Column
+// `atCursor` continues where the text before it ended (the second colour of a legend entry).
+inline constexpr int atCursor = 0;
+struct PlacedText {
+    int row, column;
+    std::string_view text;
+    Colours colours = inForce;
+};
+// Writes the texts in order, each at its place and in its colours (else those in force); with
+// `lineEnds` each is followed by a line end, except a text that the next one continues.
+void printTexts(Console& console, std::span<const PlacedText> texts, bool lineEnds = false);
+// Fills rows `top` to `bottom` from `column` on with `width` times `fill` (a code page 437 byte).
+void paintArea(Console& console, int column, int width, int top, int bottom, char fill);
+// Blanks rows `top` to `bottom` over the full width in the colours in force, through the text
+// window; the rest of the screen stays and the cursor ends at row 1, column 1.
+void clearRows(Console& console, int top, int bottom);
+
+// A notice that stands for a number of seconds and is then blanked: the text in `colours`,
+// the pause, then `blanks` blanks at the same place in `blankColours`, then `afterwards` set.
+struct TimedNotice {
+    int row, column;
+    std::string_view text;
+    double seconds;
+    int blanks;
+    Colours colours = inForce;
+    Colours blankColours = inForce;
+    Colours afterwards = inForce;
+    bool lineEnd = false;  // after the text
+};
+void showTimedNotice(Console& console, const TimedNotice& notice);
+
+// Menu letters and single-key answers: the letter in either case. An extended key (two
+// characters) never matches, nor does anything outside a to z.
+constexpr bool isLetterKey(std::string_view key, char upperCaseLetter) noexcept {
+    return key.size() == 1 && (key[0] == upperCaseLetter || key[0] == upperCaseLetter - 'A' + 'a');
+}
+
+}  // namespace kartolino
