@@ -6,9 +6,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Failure.h"
@@ -98,6 +101,42 @@ int renameNoReplace(int dirFd, const char* from, const char* to) noexcept {
 #endif
 }
 
+// The names in the directory, "." and ".." left out; none (errno set) when it cannot be read.
+std::optional<std::vector<std::string>> entryNames(int dirFd) {
+    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return std::nullopt;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), ::closedir);
+    if (!dir) {
+        int error = errno;
+        ::close(listFd);
+        errno = error;
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    return names;
+}
+
+int deleteFailure(int error) noexcept {
+    if (error == EACCES || error == EPERM || error == EROFS || error == EBUSY) {
+        return failure::accessDenied;
+    }
+    return failureForErrno(error, failure::accessDenied);
+}
+
+// A write across the process's file size limit (ulimit -f) raises SIGXFSZ, which would end the
+// program between the part of a record that fitted and the put's taking it back. Ignored, the
+// write fails with EFBIG, and the put goes back and fails as on a full disk.
+void letWritesFailAtTheFileSizeLimit() noexcept {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 // Takes the lock that keeps other running copies of the program away from the file. The lock
 // belongs to this process, so the program itself may open a file twice; closing any of its
 // descriptors of the file lets go of it.
@@ -135,6 +174,7 @@ int failureForErrno(int error, int fallback) noexcept {
 }
 
 Files::Files(const std::filesystem::path& directory) : directory_(directory) {
+    letWritesFailAtTheFileSizeLimit();
     dirFd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0) {
         throw Failure(errno == ENOENT ? failure::pathNotFound : failureForErrno(errno));
@@ -175,71 +215,100 @@ std::string resolveWithoutWildcards(const Files& files, std::string_view name) {
 
 }  // namespace
 
-RecordFile Files::open(std::string_view name, int recordLength) {
+std::string Files::findEntry(const std::string& resolved) const {
+    std::optional<std::vector<std::string>> names = entryNames(dirFd_);
+    // A directory that may be searched but not read: only the upper-case spelling can be found.
+    if (!names) return exists(dirFd_, resolved.c_str()) ? resolved : std::string();
+    std::string found;
+    for (const std::string& name : *names) {
+        if (name == resolved) return name;
+        // Of other spellings the first in byte order, which puts capitals first.
+        if (upperCased(name) == resolved && (found.empty() || name < found)) found = name;
+    }
+    return found;
+}
+
+RecordFile Files::open(std::string_view name, int recordLength, Locking locking) {
     if (recordLength < 1) throw Failure(failure::badArgument);
-    std::string resolved = resolveWithoutWildcards(*this, name);
+    const std::string resolved = resolveWithoutWildcards(*this, name);
     // O_NONBLOCK keeps a FIFO of that name from hanging the open; regular files ignore it.
     constexpr int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
-    bool created = false;
-    int fd = -1;
-    while (fd < 0) {
-        fd = ::openat(dirFd_, resolved.c_str(), flags);
-        if (fd >= 0 || errno != ENOENT) break;
-        fd = ::openat(dirFd_, resolved.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        created = fd >= 0;
-        if (fd < 0 && errno != EEXIST) break;
+    // The name may come or go between the look and the open while another program works in
+    // the directory: the look is repeated a few times, never for ever.
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string entry = findEntry(resolved);
+        const bool created = entry.empty();
+        if (created) entry = resolved;
+        const int fd = created ? ::openat(dirFd_, entry.c_str(), flags | O_CREAT | O_EXCL, 0666)
+                               : ::openat(dirFd_, entry.c_str(), flags);
+        if (fd < 0) {
+            const int error = errno;
+            const bool gone = !created && error == ENOENT && !exists(dirFd_, entry.c_str());
+            if (error == EEXIST || gone) continue;
+            // A name that is there but leads nowhere (a dangling symbolic link), like a folder
+            // that is gone, is a path that is not found.
+            throw Failure(error == ENOENT ? failure::pathNotFound : failureForErrno(error));
+        }
+        RecordFile file(fd, entry, recordLength, locking == Locking::whileReadOrWritten);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) throw Failure(failureForErrno(errno));
+        if (!S_ISREG(st.st_mode)) throw Failure(failure::pathNotFound);
+        if (locking == Locking::whileOpen) lockForThisProcess(fd);
+        // The new name itself reaches the disk now, so that the records put into the file
+        // later cannot be lost with it.
+        if (created) ::fsync(dirFd_);
+        return file;
     }
-    if (fd < 0) {
-        int error = errno;
-        throw Failure(error == ENOENT ? failure::pathNotFound : failureForErrno(error));
-    }
-    RecordFile file(fd, resolved, recordLength);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw Failure(failureForErrno(errno));
-    if (!S_ISREG(st.st_mode)) throw Failure(failure::pathNotFound);
-    lockForThisProcess(fd);
-    // The new name itself reaches the disk now, so that the records put into the file later
-    // cannot be lost with it.
-    if (created) ::fsync(dirFd_);
-    return file;
+    throw Failure(failure::writeProtected);  // the name is in use by another program
+}
+
+bool Files::closeAndDeleteIfEmpty(RecordFile& file) {
+    if (!file.isOpen()) return false;
+    struct stat opened {};
+    struct stat named {};
+    const bool stillTheEmptyFile =
+        ::fstat(file.fd_, &opened) == 0 && opened.st_size == 0 &&
+        ::fstatat(dirFd_, file.name().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    // Deleted while it is still open and locked, so that no other copy can have begun to use it.
+    int error = 0;
+    if (stillTheEmptyFile && ::unlinkat(dirFd_, file.name().c_str(), 0) != 0) error = errno;
+    file.close();
+    if (error != 0 && error != ENOENT) throw Failure(deleteFailure(error));
+    return stillTheEmptyFile && error == 0;
 }
 
 void Files::deleteFiles(std::string_view pattern) {
-    std::string resolved = resolveName(pattern);
-    int listFd = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) throw Failure(failureForErrno(errno, failure::pathNotFound));
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), ::closedir);
-    if (!dir) {
-        int error = errno;
-        ::close(listFd);
-        throw Failure(failureForErrno(error, failure::pathNotFound));
-    }
+    const std::string resolved = resolveName(pattern);
     std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string_view entryName = entry->d_name;
-        if (entryName == "." || entryName == "..") continue;
-        if (nameMatches(resolved, entryName) && isRegularFile(dirFd_, entry->d_name)) {
-            matches.emplace_back(entryName);
+    if (std::any_of(resolved.begin(), resolved.end(), isWildcard)) {
+        std::optional<std::vector<std::string>> names = entryNames(dirFd_);
+        if (!names) throw Failure(failureForErrno(errno, failure::pathNotFound));
+        for (const std::string& name : *names) {
+            if (nameMatches(resolved, name) && isRegularFile(dirFd_, name.c_str())) {
+                matches.push_back(name);
+            }
         }
+    } else {
+        std::string entry = findEntry(resolved);
+        if (!entry.empty() && isRegularFile(dirFd_, entry.c_str())) matches.push_back(entry);
     }
     if (matches.empty()) throw Failure(failure::fileNotFound);
     // Every match that can go goes; the first refusal is reported afterwards.
     int refused = 0;
     for (const std::string& match : matches) {
         if (::unlinkat(dirFd_, match.c_str(), 0) == 0 || errno == ENOENT) continue;
-        int error = errno;
-        int number = (error == EACCES || error == EPERM || error == EROFS || error == EBUSY)
-                         ? failure::accessDenied
-                         : failureForErrno(error, failure::accessDenied);
-        if (refused == 0) refused = number;
+        if (refused == 0) refused = deleteFailure(errno);
     }
     if (refused != 0) throw Failure(refused);
 }
 
 void Files::renameFile(std::string_view oldName, std::string_view newName) {
-    std::string from = resolveWithoutWildcards(*this, oldName);
-    std::string to = resolveWithoutWildcards(*this, newName);
-    if (!exists(dirFd_, from.c_str())) throw Failure(failure::fileNotFound);
+    const std::string from = findEntry(resolveWithoutWildcards(*this, oldName));
+    const std::string to = resolveWithoutWildcards(*this, newName);
+    if (from.empty()) throw Failure(failure::fileNotFound);
+    if (!findEntry(to).empty()) throw Failure(failure::fileExists);
     if (renameNoReplace(dirFd_, from.c_str(), to.c_str()) == 0) return;
     int error = errno;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {

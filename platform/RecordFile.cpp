@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,13 +10,15 @@
 #include <limits>
 #include <utility>
 
+#include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 
 namespace kartolino {
 
-RecordFile::RecordFile(int fd, std::string name, int recordLength)
+RecordFile::RecordFile(int fd, std::string name, int recordLength, bool lockEachAccess)
     : fd_(fd),
+      lockEachAccess_(lockEachAccess),
       name_(std::move(name)),
       recordLength_(recordLength),
       buffer_(static_cast<std::size_t>(recordLength), '\0'),
@@ -23,6 +26,7 @@ RecordFile::RecordFile(int fd, std::string name, int recordLength)
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      lockEachAccess_(other.lockEachAccess_),
       name_(std::move(other.name_)),
       recordLength_(other.recordLength_),
       buffer_(std::move(other.buffer_)),
@@ -34,6 +38,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        lockEachAccess_ = other.lockEachAccess_;
         name_ = std::move(other.name_);
         recordLength_ = other.recordLength_;
         buffer_ = std::move(other.buffer_);
@@ -120,11 +125,51 @@ std::size_t readFully(int fd, char* out, std::size_t size, off_t offset) {
     return done;
 }
 
+// Holds a lock of the whole file while one record is read or written, for a file that is not
+// locked for as long as it is open. Another copy holds its lock only for the moment of its own
+// read or write: this one tries again for a while, then gives 70 ("file in use"); a
+// termination signal ends the waiting.
+class AccessLock {
+  public:
+    AccessLock(int fd, bool active, short type) : fd_(active ? fd : -1) {
+        if (fd_ < 0) return;
+        constexpr int attempts = 200;
+        constexpr timespec between{0, 5'000'000};  // 5 ms: a second in all
+        for (int attempt = 1;; ++attempt) {
+            if (set(type) == 0) return;
+            const int error = errno;
+            exitRequest::throwIfPending();
+            if (error == EINTR) continue;
+            if (error != EACCES && error != EAGAIN) {
+                fd_ = -1;  // a file system without locks: the file is used unlocked
+                return;
+            }
+            if (attempt == attempts) throw Failure(failure::writeProtected);
+            ::nanosleep(&between, nullptr);
+        }
+    }
+    ~AccessLock() {
+        if (fd_ >= 0) set(F_UNLCK);
+    }
+    AccessLock(const AccessLock&) = delete;
+    AccessLock& operator=(const AccessLock&) = delete;
+
+  private:
+    int set(short type) const noexcept {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        return ::fcntl(fd_, F_SETLK, &lock);
+    }
+    int fd_;
+};
+
 }  // namespace
 
 void RecordFile::get(std::int64_t n) {
     if (fd_ < 0) throw Failure(failure::badArgument);
     off_t offset = offsetOf(n, recordLength_);
+    AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
     std::size_t got = readFully(fd_, buffer_.data(), buffer_.size(), offset);
     std::memset(buffer_.data() + got, 0, buffer_.size() - got);
     atEnd_ = got < buffer_.size();
@@ -138,6 +183,7 @@ void RecordFile::get() {
 void RecordFile::put(std::int64_t n) {
     if (fd_ < 0) throw Failure(failure::badArgument);
     off_t offset = offsetOf(n, recordLength_);
+    AccessLock lock(fd_, lockEachAccess_, F_WRLCK);
     off_t before = static_cast<off_t>(length());
     std::size_t done = 0;
     while (done < buffer_.size()) {
@@ -180,6 +226,7 @@ std::size_t RecordFile::getBlock(std::int64_t first, std::span<char> out) const 
     off_t offset = offsetOf(first, recordLength_);
     std::size_t wanted = out.size() - out.size() % static_cast<std::size_t>(recordLength_);
     if (wanted == 0) return 0;
+    AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
     return readFully(fd_, out.data(), wanted, offset) / static_cast<std::size_t>(recordLength_);
 }
 

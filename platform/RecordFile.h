@@ -21,7 +21,8 @@ class RecordFile {
     ~RecordFile();
 
     bool isOpen() const noexcept { return fd_ >= 0; }
-    const std::string& name() const noexcept { return name_; }  // as resolved: upper case
+    // The name as it stands in the directory (in upper case unless the file was there before).
+    const std::string& name() const noexcept { return name_; }
     int recordLength() const noexcept { return recordLength_; }
     std::int64_t length() const;  // the file's size in bytes, asked afresh
     std::int64_t recordCount() const { return length() / recordLength_; }
@@ -38,7 +39,9 @@ class RecordFile {
     std::span<const char> buffer() const noexcept { return buffer_; }
 
     // Number below 1: failure 63. A get past the end fills the rest of the buffer with zero
-    // bytes and sets the end flag; a put has reached the disk when it returns.
+    // bytes and sets the end flag; a put has reached the disk when it returns. A file that is
+    // locked only while read or written waits a moment for another copy's read or write, and
+    // gives 70 when that copy keeps the file locked.
     void get(std::int64_t n);
     void get();  // the record after the last one read or written, or the one chosen by seek
     void put(std::int64_t n);
@@ -55,9 +58,10 @@ class RecordFile {
 
   private:
     friend class Files;
-    RecordFile(int fd, std::string name, int recordLength);
+    RecordFile(int fd, std::string name, int recordLength, bool lockEachAccess);
 
     int fd_ = -1;
+    bool lockEachAccess_ = false;
     std::string name_;
     int recordLength_ = 1;
     std::vector<char> buffer_;

@@ -22,7 +22,11 @@ std::string readAnswer(Console& console) {
 
 AddressFileChoice chooseAddressFile(Context& context) {
     Console& console = context.console;
-    AddressFileChoice choice{{}, context.files.open(fileNameMemoryName, fileNameMemoryLength)};
+    // Locked only while it is read or written: another copy of the program in the same folder
+    // uses it too while this one works on its address file.
+    AddressFileChoice choice{{},
+                             context.files.open(fileNameMemoryName, fileNameMemoryLength,
+                                                Files::Locking::whileReadOrWritten)};
     RecordFile& memory = choice.memory;
     memory.defineFields({fileNameMemoryLength});
 

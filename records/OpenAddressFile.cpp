@@ -27,12 +27,10 @@ bool leaveFileWithoutRecords(Context& context, AddressFile& file, AddressFileCho
     console.print(std::string(10, ' '));
     pauseSeconds(console, 3);
 
-    const bool empty = file.length() == 0;
-    const std::string name = file.name();
-    file.close();
+    // Exactly the file that was opened, if it is still empty: never another file of that name
+    // in another spelling.
     choice.memory.close();
-    // The open refuses wildcards, so the name as a pattern matches this one file.
-    if (empty) context.files.deleteFiles(name);
+    context.files.closeAndDeleteIfEmpty(file.recordFile());
     return true;
 }
 

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "support/ChildProcess.h"
 #include "support/FailureOf.h"
 #include "support/TempDirectory.h"
 
@@ -21,15 +24,8 @@ namespace {
 
 using test::failureOf;
 using test::ImmutableFile;
+using test::inChildProcess;
 using test::TempDirectory;
-
-std::set<std::string> namesIn(const TempDirectory& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 TEST(FileNames, AreUpperCasedOrRefused) {
     struct Case {
@@ -79,7 +75,7 @@ TEST(FilesOpen, CreatesAMissingFileInItsDirectory) {
     Files files(dir.path);
     RecordFile file = files.open("neu.ett", 295);
     EXPECT_TRUE(file.isOpen());
-    EXPECT_EQ(namesIn(dir), std::set<std::string>{"NEU.ETT"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"NEU.ETT"});
     EXPECT_EQ(std::filesystem::file_size(dir / "NEU.ETT"), 0u);
 }
 
@@ -105,20 +101,11 @@ TEST(FilesOpen, WriteProtectedFileFails) {
 // Opens the file in a child process, as a second running copy of the program would, and
 // returns the failure number it met (0: it got the file).
 int openedByAnotherCopy(const TempDirectory& dir, const char* name) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        int code = 0;
-        try {
-            Files files(dir.path);
-            code = failureOf([&] { files.open(name, 295); });
-        } catch (...) {
-            code = 100;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return inChildProcess([&] {
+        Files files(dir.path);
+        files.open(name, 295);
+        return 0;
+    });
 }
 
 TEST(FilesOpen, AnOpenFileIsInUseForAnotherCopyButNotForThisOne) {
@@ -135,6 +122,153 @@ TEST(FilesOpen, AnOpenFileIsInUseForAnotherCopyButNotForThisOne) {
     EXPECT_EQ(openedByAnotherCopy(dir, "KUNDEN.ETT"), 0);
 }
 
+// The name memory is locked only while it is read or written: a second copy in the same
+// folder uses it in between, and still gets 70 for the address file that the first has open.
+TEST(FilesOpen, AFileLockedWhileReadOrWrittenIsFreeForAnotherCopyInBetween) {
+    TempDirectory dir;
+    Files files(dir.path);
+    RecordFile memory = files.open("DAT.INX", 8, Files::Locking::whileReadOrWritten);
+    memory.put(1);
+    memory.get(1);
+    RecordFile kunden = files.open("KUNDEN.ETT", 295);
+    const int memoryInOtherCopy = inChildProcess([&] {
+        Files other(dir.path);
+        RecordFile theirs = other.open("DAT.INX", 8, Files::Locking::whileReadOrWritten);
+        theirs.get(1);
+        theirs.put(1);
+        return 0;
+    });
+    EXPECT_EQ(memoryInOtherCopy, 0);
+    EXPECT_EQ(openedByAnotherCopy(dir, "KUNDEN.ETT"), failure::writeProtected);
+    EXPECT_EQ(openedByAnotherCopy(dir, "ANDERE.ETT"), 0);
+}
+
+// Names are found without regard to case, as the system's own names are: an existing file whose
+// name matches in any case is the file, the upper-case spelling first; a new file is created in
+// upper case. Each file holds its own name, so the test sees which one was opened.
+TEST(FilesOpen, FindsTheFileWhoseNameMatchesInAnyCase) {
+    struct Case {
+        const char* what;
+        std::set<std::string> files;
+        const char* name;
+        std::string opened;
+        bool created;
+    };
+    const Case cases[] = {
+        {"lower case on disk", {"neu.ett"}, "NEU.ETT", "neu.ett", false},
+        {"mixed case on disk", {"Neu.Ett"}, "neu.ett", "Neu.Ett", false},
+        {"the upper-case spelling first",
+         {"neu.ett", "NEU.ETT", "Neu.ett"},
+         "neu.ett",
+         "NEU.ETT",
+         false},
+        {"an umlaut matches only itself",
+         {"m\x81ller.ett", "M\x9aLLER.ETT"},
+         "m\x81ller.ett",
+         "m\x81ller.ett",
+         false},
+        {"missing: created in upper case",
+         {"neu.ettx", "neu", "xneu.ett"},
+         "neu.ett",
+         "NEU.ETT",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory dir;
+        for (const std::string& name : c.files) dir.write(name, name);
+        Files files(dir.path);
+        RecordFile file = files.open(c.name, 1);
+        EXPECT_EQ(file.name(), c.opened);
+        std::vector<char> bytes(32);
+        bytes.resize(file.getBlock(1, bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.created ? "" : c.opened);
+        std::set<std::string> after = c.files;
+        after.insert(c.opened);
+        EXPECT_EQ(dir.names(), after);
+    }
+}
+
+// A name that exists but leads to nothing that can be opened (a symbolic link to a missing
+// file, a link to itself) is a failure at once, never a loop between "missing" and "exists".
+// The link stays, and nothing is created where it points.
+TEST(FilesOpen, ALinkToNothingFailsAtOnce) {
+    struct Case {
+        const char* link;
+        const char* target;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"DAT.INX", "FEHLT.INX", "DAT.INX"},
+        {"kunden.ett", "fehlt/KUNDEN.ETT", "KUNDEN.ETT"},
+        {"RING.ETT", "RING.ETT", "ring.ett"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        TempDirectory dir;
+        std::filesystem::create_symlink(c.target, dir / c.link);
+        const int number = inChildProcess([&] {
+            ::alarm(10);  // a loop ends here instead of holding the tests
+            Files files(dir.path);
+            files.open(c.name, 8);
+            return 0;
+        });
+        EXPECT_EQ(number, failure::pathNotFound);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / c.link));
+        EXPECT_EQ(dir.names(), std::set<std::string>{c.link});
+    }
+}
+
+// After "Datei nicht gefunden " the file that was opened goes if it is still empty and its name
+// still leads to it; a file beside it in another spelling, or one that has taken its name
+// meanwhile, stays.
+TEST(FilesDeleteIfEmpty, DeletesExactlyTheEmptyFileThatWasOpened) {
+    const std::string twoRecords(590, 'r');
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::function<void(const TempDirectory&)> meanwhile;
+        bool deleted;
+        std::set<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"created by the open", {}, nullptr, true, {}},
+        {"empty, in lower case", {{"neu.ett", ""}}, nullptr, true, {}},
+        {"beside a lower-case file with records",
+         {{"neu.ett", twoRecords}, {"NEU.ETT", ""}},
+         nullptr,
+         true,
+         {"neu.ett"}},
+        {"written meanwhile",
+         {},
+         [](const TempDirectory& d) { d.write("NEU.ETT", "x"); },
+         false,
+         {"NEU.ETT"}},
+        {"its name taken by another file",
+         {},
+         [](const TempDirectory& d) {
+             std::filesystem::rename(d / "NEU.ETT", d / "ALT.ETT");
+             d.write("NEU.ETT", "");
+         },
+         false,
+         {"ALT.ETT", "NEU.ETT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory dir;
+        for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+        Files files(dir.path);
+        RecordFile file = files.open("neu.ett", 295);
+        if (c.meanwhile) c.meanwhile(dir);
+        EXPECT_EQ(files.closeAndDeleteIfEmpty(file), c.deleted);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(dir.names(), c.after);
+        if (dir.exists("neu.ett")) {
+            EXPECT_EQ(dir.read("neu.ett"), twoRecords);
+        }
+    }
+}
+
 TEST(FilesDelete, StarDotEttDeletesEveryAddressFileAndNothingElse) {
     TempDirectory dir;
     for (const char* name : {"A.ETT", "kunden.ett", "B.TXT", "C.ETT.BAK", "ETT", "DAT.INX"}) {
@@ -143,7 +277,7 @@ TEST(FilesDelete, StarDotEttDeletesEveryAddressFileAndNothingElse) {
     std::filesystem::create_directory(dir / "ORDNER.ETT");
     Files files(dir.path);
     files.deleteFiles("*.ett");
-    EXPECT_EQ(namesIn(dir),
+    EXPECT_EQ(dir.names(),
               (std::set<std::string>{"B.TXT", "C.ETT.BAK", "ETT", "DAT.INX", "ORDNER.ETT"}));
 }
 
@@ -155,7 +289,7 @@ TEST(FilesDelete, NoMatchFailsAndDeletesNothing) {
     EXPECT_EQ(failureOf([&] { files.deleteFiles("*.XYZ"); }), failure::fileNotFound);
     EXPECT_EQ(failureOf([&] { files.deleteFiles("FEHLT.ETT"); }), failure::fileNotFound);
     EXPECT_EQ(failureOf([&] { files.deleteFiles("A:.ETT"); }), failure::badFileName);
-    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"A.ETT", "B.TXT"}));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"A.ETT", "B.TXT"}));
 }
 
 TEST(FilesDelete, WildcardsMatchNameAndExtensionSeparately) {
@@ -193,6 +327,19 @@ TEST(FilesDelete, WildcardsMatchNameAndExtensionSeparately) {
     }
 }
 
+// Without wildcards a delete removes the one file that an open of the name finds.
+TEST(FilesDelete, ANameWithoutWildcardsDeletesTheFileThatOpenFinds) {
+    TempDirectory dir;
+    dir.write("neu.ett", "klein");
+    dir.write("NEU.ETT", "GROSS");
+    Files files(dir.path);
+    files.deleteFiles("neu.ett");
+    EXPECT_EQ(dir.names(), std::set<std::string>{"neu.ett"});
+    files.deleteFiles("NEU.ETT");
+    EXPECT_EQ(dir.names(), std::set<std::string>{});
+    EXPECT_EQ(failureOf([&] { files.deleteFiles("neu.ett"); }), failure::fileNotFound);
+}
+
 TEST(FilesDelete, AFileThatMayNotBeDeletedFailsAfterTheOthersAreGone) {
     TempDirectory dir;
     dir.write("A.ETT", "x");
@@ -202,7 +349,7 @@ TEST(FilesDelete, AFileThatMayNotBeDeletedFailsAfterTheOthersAreGone) {
     if (!guard.active()) GTEST_SKIP() << "cannot make a file immutable here";
     Files files(dir.path);
     EXPECT_EQ(failureOf([&] { files.deleteFiles("*.ETT"); }), failure::accessDenied);
-    EXPECT_EQ(namesIn(dir), std::set<std::string>{"B.ETT"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"B.ETT"});
 }
 
 TEST(FilesRename, RenamesOneFile) {
@@ -210,7 +357,7 @@ TEST(FilesRename, RenamesOneFile) {
     dir.write("ALT.ETT", "inhalt");
     Files files(dir.path);
     files.renameFile("alt.ett", "neu.ett");
-    EXPECT_EQ(namesIn(dir), std::set<std::string>{"NEU.ETT"});
+    EXPECT_EQ(dir.names(), std::set<std::string>{"NEU.ETT"});
     EXPECT_EQ(dir.read("NEU.ETT"), "inhalt");
 }
 
@@ -237,10 +384,22 @@ TEST(FilesRename, FailuresLeaveBothFilesAsTheyWere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
         EXPECT_EQ(failureOf([&] { files.renameFile(c.from, c.to); }), c.number);
-        EXPECT_EQ(namesIn(dir), (std::set<std::string>{"ALT.ETT", "NEU.ETT"}));
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"ALT.ETT", "NEU.ETT"}));
         EXPECT_EQ(dir.read("ALT.ETT"), "alt");
         EXPECT_EQ(dir.read("NEU.ETT"), "neu");
     }
+}
+
+TEST(FilesRename, FindsBothNamesInAnyCaseAndGivesTheNewNameInUpperCase) {
+    TempDirectory dir;
+    dir.write("alt.ett", "alt");
+    dir.write("andere.ett", "andere");
+    Files files(dir.path);
+    EXPECT_EQ(failureOf([&] { files.renameFile("ALT.ETT", "Andere.Ett"); }), failure::fileExists);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"alt.ett", "andere.ett"}));
+    files.renameFile("ALT.ETT", "neu.ett");
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"NEU.ETT", "andere.ett"}));
+    EXPECT_EQ(dir.read("NEU.ETT"), "alt");
 }
 
 TEST(FailureForErrno, MapsTheFileSystemsErrors) {

@@ -1,17 +1,18 @@
 #include "platform/RecordFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/Failure.h"
 #include "platform/Files.h"
+#include "support/ChildProcess.h"
 #include "support/FailureOf.h"
 #include "support/TempDirectory.h"
 
@@ -19,6 +20,7 @@ namespace kartolino {
 namespace {
 
 using test::failureOf;
+using test::inChildProcess;
 using test::TempDirectory;
 
 constexpr int addressLength = 295;
@@ -175,34 +177,56 @@ TEST(RecordFile, ClosedFileAndMovedFrom) {
 }
 
 // The disk is full when a record would not fit: the put fails with 61 and the file keeps its
-// length, without the part of the record that did fit. Run in a child process, because the
-// file size limit that stands in for the full disk belongs to the whole process.
-TEST(RecordFile, PutOnAFullDiskFailsAndLeavesNoTornRecord) {
-    TempDirectory dir;
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{300, 300};  // room for one record of 295 and five bytes
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 0;
-        try {
+// length, without the part of the record that did fit. A file size limit stands in for the
+// full disk; the program itself sees to it that crossing the limit is a failed write and not
+// the end of the program (SIGXFSZ). Run in a child process, because the limit belongs to the
+// whole process.
+TEST(RecordFile, PutAcrossAFileSizeLimitFailsLikeAFullDiskAndLeavesNoTornRecord) {
+    struct Case {
+        rlim_t limit;
+        int fits;  // whole records below the limit
+    };
+    // One record and five bytes; three records and 139 bytes of a fourth.
+    const Case cases[] = {{300, 1}, {3 * addressLength + 139, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        TempDirectory dir;
+        const int number = inChildProcess([&] {
             Files files(dir.path);
+            rlimit limit{c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
             RecordFile file = files.open("FULL.ETT", addressLength);
             fillBuffer(file, 'x');
-            file.put(1);
-            code = failureOf([&] { file.put(2); });
-            if (file.length() != addressLength) code = 100;
-        } catch (...) {
-            code = 101;
-        }
-        ::_exit(code);
+            for (int n = 1; n <= c.fits; ++n) file.put(n);
+            const int putFailure = failureOf([&] { file.put(c.fits + 1); });
+            return file.length() == c.fits * addressLength ? putFailure : 254;
+        });
+        EXPECT_EQ(number, failure::diskFull);
+        EXPECT_EQ(dir.read("FULL.ETT"), std::string(c.fits * addressLength, 'x'));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), failure::diskFull);
-    EXPECT_EQ(dir.read("FULL.ETT"), std::string(addressLength, 'x'));
+}
+
+// A file that is locked only while it is read or written waits for another copy's read or
+// write, but not for ever: a copy that keeps it locked gives 70.
+TEST(RecordFile, AReadOrWriteWaitsForAnotherCopysLockOnlyBriefly) {
+    TempDirectory dir;
+    Files files(dir.path);
+    RecordFile memory = files.open("DAT.INX", 8, Files::Locking::whileReadOrWritten);
+    memory.put(1);
+    // A lock of its own open file, which conflicts with the process's other locks of the file
+    // as another copy's lock would.
+    const int other = ::open((dir / "DAT.INX").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { memory.get(1); }), failure::writeProtected);
+    EXPECT_EQ(failureOf([&] { memory.put(1); }), failure::writeProtected);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ::close(other);
+    EXPECT_EQ(failureOf([&] { memory.get(1); }), 0);
 }
 
 }  // namespace

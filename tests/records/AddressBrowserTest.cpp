@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -327,30 +328,50 @@ TEST(AddressBrowser, FileWithoutACompleteRecord) {
         std::string name;
         std::optional<std::string> contents;  // none: no such file
         bool remains;
+        std::string fileName = "NEU.ETT";  // as it lies in the folder
     };
     const std::vector<Case> cases = {
         {"missing", std::nullopt, false},
         {"empty", "", false},
         {"one byte", "H", true},
         {"294 bytes", bytesOf(hans).substr(0, 294), true},
+        {"empty, in lower case", "", false, "neu.ett"},
+        {"one byte, in lower case", "H", true, "neu.ett"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AddressFileRig rig;
         rig.writeFile("KUNDEN.ETT", bytesOf(hans));
-        if (c.contents) rig.writeFile("NEU.ETT", *c.contents);
+        if (c.contents) rig.writeFile(c.fileName, *c.contents);
         rig.terminal.type("neu\r");
         EXPECT_TRUE(browse(rig));
         ASSERT_EQ(rig.terminal.pauses.size(), 1u);
         EXPECT_EQ(rig.terminal.pauses[0].length, milliseconds(3000));
         EXPECT_EQ(rig.terminal.pauses[0].text(16, 14, 44), "Datei nicht gefunden " + blanks(10));
         EXPECT_EQ(rig.terminal.pauses[0].screen.cellAt(16, 14).attr, makeAttr(0, 7));
-        EXPECT_EQ(rig.exists("NEU.ETT"), c.remains);
+        std::set<std::string> expected = {"DAT.INX", "KUNDEN.ETT"};
+        if (c.remains) expected.insert(c.fileName);
+        EXPECT_EQ(rig.directory.names(), expected);
         if (c.remains) {
-            EXPECT_EQ(rig.readFile("NEU.ETT"), *c.contents);
+            EXPECT_EQ(rig.readFile(c.fileName), *c.contents);
         }
         EXPECT_EQ(rig.readFile("KUNDEN.ETT"), bytesOf(hans));
     }
+}
+
+// An address file whose name stands in lower case in the folder (as a FAT disk shows it) is the
+// file of that name: its records are shown, and nothing is created or deleted.
+TEST(AddressBrowser, FileInLowerCaseIsFoundAndBrowsed) {
+    AddressFileRig rig;
+    const std::string both = bytesOf(hans) + bytesOf(grete);
+    rig.writeFile("neu.ett", both);
+    rig.terminal.type("neu\rx");
+    EXPECT_FALSE(browse(rig));
+    EXPECT_TRUE(rig.terminal.pauses.empty());
+    EXPECT_EQ(shownNumber(rig), " 2 " + blanks(3));
+    EXPECT_EQ(rig.text(8, 17, 31), "Grete" + blanks(10));
+    EXPECT_EQ(rig.directory.names(), (std::set<std::string>{"DAT.INX", "neu.ett"}));
+    EXPECT_EQ(rig.readFile("neu.ett"), both);
 }
 
 TEST(AddressBrowser, EmptyFileChoiceReturnsAtOnce) {

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,12 +11,15 @@
 #include "AddressFileRig.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "records/OpenAddressFile.h"
+#include "support/ChildProcess.h"
 #include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
 using test::blanks;
+using test::inChildProcess;
 using test::repeat;
 
 using test::AddressFileRig;
@@ -289,27 +290,9 @@ TEST(AddressEntry, RefusedFileNameFailsAndLeavesOtherFilesAlone) {
     }
 }
 
-// Runs `probe` in a child process and gives its exit status.
-int inChild(const std::function<int()>& probe) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int status = 255;
-        try {
-            status = probe();
-        } catch (const Failure& f) {
-            status = f.number();
-        } catch (...) {
-        }
-        ::_exit(status);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A second copy of the program opens the file as the entry has it open.
 int openInOtherCopy(const std::filesystem::path& directory) {
-    return inChild([&] {
+    return inChildProcess([&] {
         Files files(directory);
         files.open("KUNDEN.ETT", 295);
         return 0;
@@ -343,21 +326,58 @@ TEST(AddressEntry, FileIsLockedAgainstAnotherCopyWhileTyping) {
     EXPECT_EQ(rig.readFile("KUNDEN.ETT"), annaRecord);
 }
 
-TEST(AddressEntry, FullDiskFailsWithoutDamagingStoredRecords) {
-    AddressFileRig rig;
-    const std::string two = annaRecord + addressRecord({"Otto"});
-    rig.writeFile("KUNDEN.ETT", two);
-    rig.terminal.type("kunden\rx" + annaKeys);
-    const int status = inChild([&] {
-        // The file may grow no further: the next record does not fit on the "disk".
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(two.size()), static_cast<rlim_t>(two.size())};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        enterAddresses(rig.context);
-        return 0;
+// A second copy of the program in the same folder chooses a file with `keys` while the entry
+// runs: it gets the file it names unless the entry has that file open (70).
+int chosenInOtherCopy(const std::filesystem::path& directory, const std::string& keys) {
+    return inChildProcess([&] {
+        HeadlessTerminal terminal;
+        Console console{terminal};
+        Files files(directory);
+        Printer printer{test::recordingPort(std::make_shared<test::PrinterRecord>())};
+        test::RecordingShell shell;
+        Context context{console, files, printer, shell};
+        terminal.type(keys);
+        return chooseAndOpenAddressFile(context).file.isOpen() ? 0 : 254;
     });
-    EXPECT_EQ(status, failure::diskFull);
-    EXPECT_EQ(rig.readFile("KUNDEN.ETT"), two);
+}
+
+TEST(AddressEntry, AnotherCopyWorksOnAnotherFileMeanwhile) {
+    AddressFileRig rig;
+    ProbingTerminal terminal;
+    Console console{terminal};
+    Context context{console, rig.files, rig.printer, rig.shell};
+    int otherFile = -1, sameFile = -1;
+    terminal.whenScriptEnds = [&] {
+        otherFile = chosenInOtherCopy(rig.directory.path, "andere\r");
+        sameFile = chosenInOtherCopy(rig.directory.path, "kunden\r");
+    };
+    terminal.type("kunden\r" + annaKeys);
+    EXPECT_THROW(enterAddresses(context), ScriptEnded);
+    EXPECT_EQ(otherFile, 0);
+    EXPECT_EQ(sameFile, failure::writeProtected);
+    EXPECT_EQ(rig.readFile("KUNDEN.ETT"), annaRecord);
+    EXPECT_EQ(rig.readFile("DAT.INX"), "kunden  ");  // what the other copy typed last
+}
+
+// A file size limit stands in for the full disk: the next record does not fit, or only a part
+// of it does. The record is not written at all, and the failure goes on as a full disk's: the
+// program does not end on the limit's signal.
+TEST(AddressEntry, FullDiskFailsWithoutDamagingStoredRecords) {
+    const std::string two = annaRecord + addressRecord({"Otto"});
+    for (rlim_t room : {rlim_t{0}, rlim_t{139}}) {
+        SCOPED_TRACE(room);
+        AddressFileRig rig;
+        rig.writeFile("KUNDEN.ETT", two);
+        rig.terminal.type("kunden\rx" + annaKeys);
+        const int status = inChildProcess([&] {
+            rlimit limit{two.size() + room, two.size() + room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            enterAddresses(rig.context);
+            return 0;
+        });
+        EXPECT_EQ(status, failure::diskFull);
+        EXPECT_EQ(rig.readFile("KUNDEN.ETT"), two);
+    }
 }
 
 }  // namespace
