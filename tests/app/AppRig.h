@@ -1,64 +1,24 @@
-// The application's screens get the headless context; these helpers compare whole screens.
+// The application's screens get the headless context, and compare whole screens.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "platform/HeadlessTerminal.h"
 #include "support/ContextRig.h"
+#include "support/ScreenCompare.h"
+#include "support/Texts.h"
 
 namespace kartolino::test {
-
-// `count` times the glyph (UTF-8), for expected rows.
-inline std::string times(std::string_view glyph, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += glyph;
-    return out;
-}
-
-// The number of screen cells that a UTF-8 text takes.
-inline int cellCount(std::string_view utf8) {
-    int n = 0;
-    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
-// The first cells in which two screens differ, as "row,column: 'a' 7/0 != 'b' 15/0"; empty
-// when they are the same.
-inline std::string differences(const Screen& actual, const Screen& expected) {
-    std::string out;
-    int shown = 0;
-    for (int r = 1; r <= screenRows; ++r) {
-        for (int c = 1; c <= screenColumns; ++c) {
-            const Cell& a = actual.cellAt(r, c);
-            const Cell& e = expected.cellAt(r, c);
-            if (a == e) continue;
-            if (++shown > 8) return out + "...";
-            auto describe = [&](const Screen& s, const Cell& x) {
-                return "'" + s.text(r, c, c) + "' " + std::to_string(x.foreground()) + "/" +
-                       std::to_string(x.background());
-            };
-            out += std::to_string(r) + "," + std::to_string(c) + ": " + describe(actual, a) +
-                   " != " + describe(expected, e) + "\n";
-        }
-    }
-    return out;
-}
 
 template <typename TerminalType = HeadlessTerminal>
 using BasicAppRig = BasicContextRig<TerminalType>;
 using AppRig = BasicAppRig<>;
 
-// Runs `draw` on a fresh console and gives back the screen it leaves: what a screen that ends
-// in that picture is compared with.
-inline Screen screenAfter(const std::function<void(Console&)>& draw) {
-    HeadlessTerminal terminal;
-    Console console(terminal);
-    draw(console);
-    return console.screen();
+// The older name of repeat(), for tests written before it.
+inline std::string times(std::string_view glyph, int count) {
+    return repeat(glyph, count);
 }
 
 }  // namespace kartolino::test

@@ -10,13 +10,10 @@
 #include "app/StartUp.h"
 #include "platform/Failure.h"
 #include "screen/ScreenKit.h"
+#include "support/MainScreenCapture.h"
 
 namespace kartolino::test {
 namespace {
-
-Screen mainScreen() {
-    return screenAfter(drawMainScreen);
-}
 
 const std::string titleRow21 =
     std::string(22, ' ') + "    Weiter mit einer Taste" + std::string(32, ' ');
@@ -74,13 +71,13 @@ TEST(ErrorTrap, FileNotFoundShowsTheErrorWindowExactlyOverTheDeleteDialog) {
         return "║" + std::string(7, ' ') + text + std::string(28 - cellCount(text), ' ') + "║░░";
     };
     const std::vector<std::string> expected = {
-        "╔" + times("═", 14) + "Fehler" + times("═", 15) + "╗▓▓",
+        "╔" + repeat("═", 14) + "Fehler" + repeat("═", 15) + "╗▓▓",
         "║" + std::string(35, ' ') + "║░░",
         inside("Datei nicht gefunden."),
         inside("    Neue Angaben."),
         inside("Bitte Taste drücken."),
-        "╚" + times("═", 35) + "╝░░",
-        "▓" + times("░", 38),
+        "╚" + repeat("═", 35) + "╝░░",
+        "▓" + repeat("░", 38),
     };
     for (int r = 6; r <= 12; ++r) EXPECT_EQ(rig.text(r, 39, 77), expected[r - 6]) << "row " << r;
     // The window is drawn in the colours of the failed function: the trap sets none.

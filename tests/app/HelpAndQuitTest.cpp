@@ -13,13 +13,10 @@
 #include "app/QuitBox.h"
 #include "app/StartUp.h"
 #include "platform/Failure.h"
+#include "support/MainScreenCapture.h"
 
 namespace kartolino::test {
 namespace {
-
-Screen mainScreen() {
-    return screenAfter(drawMainScreen);
-}
 
 // Every cell outside the rectangle is that of the main screen.
 void expectMainScreenOutside(const Screen& screen, int top, int left, int bottom, int right) {
@@ -43,7 +40,7 @@ TEST(HelpPage, EveryCellAndColour) {
     };
     const Line lines[] = {
         {6, 27, "H I L F E  -  S E I T E"},
-        {7, 26, times("═", 26)},
+        {7, 26, repeat("═", 26)},
         {8, 9, "Hauptgruppen   : Wir haben drei Hauptgruppen : <Datei> ,"},
         {9, 9, "                 <Hilfsprogramme> und <Quit>."},
         {11, 9, "Datei          : Unter Datei stehen alle Funktionen die mit "},
@@ -58,12 +55,12 @@ TEST(HelpPage, EveryCellAndColour) {
         inside[line.row] = std::string(line.column - 6, ' ') + line.text +
                            std::string(74 - (line.column + cellCount(line.text) - 1), ' ');
     }
-    EXPECT_EQ(rig.text(5, 5, 77), "╔" + times("═", 69) + "╗▓▓");
+    EXPECT_EQ(rig.text(5, 5, 77), "╔" + repeat("═", 69) + "╗▓▓");
     for (int r = 6; r <= 19; ++r) {
         EXPECT_EQ(rig.text(r, 5, 77), "║" + inside[r] + "║░░") << "row " << r;
     }
-    EXPECT_EQ(rig.text(20, 5, 77), "╚" + times("═", 69) + "╝░░");
-    EXPECT_EQ(rig.text(21, 5, 77), "▓" + times("░", 72));
+    EXPECT_EQ(rig.text(20, 5, 77), "╚" + repeat("═", 69) + "╝░░");
+    EXPECT_EQ(rig.text(21, 5, 77), "▓" + repeat("░", 72));
 
     const int noteEnd = 9 + cellCount(lines[9].text) - 1;
     for (int r = 5; r <= 21; ++r) {
@@ -100,13 +97,13 @@ TEST(QuitBox, EveryCellAndColour) {
                std::string(77 - (column + cellCount(text) - 1), ' ') + "║░░";
     };
     EXPECT_EQ(rig.text(2, 65, 73), "│ QUIT  │");
-    EXPECT_EQ(rig.text(3, 48, 80), "╔" + times("═", 29) + "╗▓▓");
+    EXPECT_EQ(rig.text(3, 48, 80), "╔" + repeat("═", 29) + "╗▓▓");
     EXPECT_EQ(rig.text(4, 48, 80), inside(53, "Sie beenden nun das  "));
     EXPECT_EQ(rig.text(5, 48, 80), inside(58, "Programm."));
     EXPECT_EQ(rig.text(6, 48, 80), inside(55, "Sind Sie sicher? "));
     EXPECT_EQ(rig.text(7, 48, 80), inside(60, "   J/N"));
-    EXPECT_EQ(rig.text(8, 48, 80), "╚" + times("═", 29) + "╝░░");
-    EXPECT_EQ(rig.text(9, 48, 80), "▓" + times("░", 32));
+    EXPECT_EQ(rig.text(8, 48, 80), "╚" + repeat("═", 29) + "╝░░");
+    EXPECT_EQ(rig.text(9, 48, 80), "▓" + repeat("░", 32));
 
     EXPECT_EQ(rig.coloursOf(2, 66, 71), "15/0");
     EXPECT_EQ(rig.colours(2, 72), "7/0");

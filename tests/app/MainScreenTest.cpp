@@ -6,43 +6,32 @@
 #include <vector>
 
 #include "AppRig.h"
+#include "support/MainScreenCapture.h"
 
 namespace kartolino::test {
 namespace {
 
-Screen mainScreen() {
-    return screenAfter(drawMainScreen);
-}
-
-void scribble(Console& console) {
-    console.setColours(4, 1);
-    for (int r = 1; r <= screenRows; ++r) {
-        console.locate(r, 1);
-        console.print(std::string(80, 'x'));
-    }
-}
-
 TEST(MainScreen, EveryCellAndColour) {
     AppRig rig;
-    scribble(rig.console);  // the screen is cleared first: nothing of this may stay
+    fillScreen(rig.console, 'x', 4, 1);  // the screen is cleared first: nothing of this may stay
     drawMainScreen(rig.console);
 
-    const std::string shade80 = times("▓", 80);
+    const std::string shade80 = repeat("▓", 80);
     std::vector<std::string> expected(26);
     expected[1] = std::string(19, ' ') + "K    A    R    T    O    L    I    N    O " +
                   std::string(18, ' ') + "▓";
-    expected[2] = "█│ Datei │" + times("█", 20) + "│ Hilfsprogramme │" + times("█", 16) +
-                  "│ Quit  │" + times("█", 7);
+    expected[2] = "█│ Datei │" + repeat("█", 20) + "│ Hilfsprogramme │" + repeat("█", 16) +
+                  "│ Quit  │" + repeat("█", 7);
     for (int r = 3; r <= 15; ++r) expected[r] = shade80;
-    expected[16] = times("▓", 4) + "╔" + times("═", 68) + "╗" + times("▓", 6);
-    expected[17] = times("▓", 4) + "║" + std::string(17, ' ') +
+    expected[16] = repeat("▓", 4) + "╔" + repeat("═", 68) + "╗" + repeat("▓", 6);
+    expected[17] = repeat("▓", 4) + "║" + std::string(17, ' ') +
                    "Wählen Sie mit den Anfangsbuchstaben" + std::string(15, ' ') + "║░░" +
-                   times("▓", 4);
-    expected[18] = times("▓", 4) + "║ " +
+                   repeat("▓", 4);
+    expected[18] = repeat("▓", 4) + "║ " +
                    "< D > Datei    < H > Hilfsprogramm    < Q > QUIT    < F > Hilfe" +
-                   std::string(4, ' ') + "║░░" + times("▓", 4);
-    expected[19] = times("▓", 4) + "╚" + times("═", 68) + "╝░░" + times("▓", 4);
-    expected[20] = times("▓", 5) + times("░", 71) + times("▓", 4);
+                   std::string(4, ' ') + "║░░" + repeat("▓", 4);
+    expected[19] = repeat("▓", 4) + "╚" + repeat("═", 68) + "╝░░" + repeat("▓", 4);
+    expected[20] = repeat("▓", 5) + repeat("░", 71) + repeat("▓", 4);
     expected[21] = expected[22] = shade80;
     for (int r = 23; r <= 25; ++r) expected[r] = std::string(80, ' ');
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.row(r), expected[r]) << "row " << r;
@@ -70,7 +59,7 @@ TEST(MainScreen, EveryCellAndColour) {
 
 TEST(TitleScreen, EveryCellAndColour) {
     AppRig rig;
-    scribble(rig.console);
+    fillScreen(rig.console, 'x', 4, 1);
     rig.console.setColours(7, 0);
     EXPECT_FALSE(rig.run([&] { showTitleScreen(rig.console); }));
 
@@ -80,7 +69,7 @@ TEST(TitleScreen, EveryCellAndColour) {
                std::string(64 - (column + cells - 1), ' ') + "║" + std::string(15, ' ');
     };
     const std::string blank80(80, ' ');
-    const std::string edge = times("═", 52);
+    const std::string edge = repeat("═", 52);
     std::vector<std::string> expected(26, blank80);
     expected[4] = std::string(11, ' ') + "╔" + edge + "╗" + std::string(15, ' ');
     for (int r = 5; r <= 15; ++r) expected[r] = framed(13, "", 0);

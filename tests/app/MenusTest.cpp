@@ -10,13 +10,10 @@
 #include "AppRig.h"
 #include "app/MainScreen.h"
 #include "app/QuitBox.h"
+#include "support/MainScreenCapture.h"
 
 namespace kartolino::test {
 namespace {
-
-Screen mainScreen() {
-    return screenAfter(drawMainScreen);
-}
 
 Screen mainScreenWith(void (*menu)(Console&)) {
     return screenAfter([menu](Console& console) {
@@ -46,15 +43,17 @@ TEST(FileMenu, EveryCellAndColour) {
     auto entry = [](const std::string& text, int cells) {
         return "║ " + text + std::string(27 - cells, ' ') + "║░░";
     };
+    // clang-format off
     const std::vector<std::string> expected = {
-        "╔" + times("═", 28) + "╗▓▓",
+        "╔" + repeat("═", 28) + "╗▓▓",
         entry("Eingeben Adressen", 17),
         entry("Suchen  /  Ändern", 17),
         entry("Listen", 6),
         entry("Drucken  Etiketten", 18),
-        "╚" + times("═", 28) + "╝░░",
-        "▓" + times("░", 31),
+        "╚" + repeat("═", 28) + "╝░░",
+        "▓" + repeat("░", 31),
     };
+    // clang-format on
     for (int r = 3; r <= 9; ++r) EXPECT_EQ(rig.text(r, 1, 32), expected[r - 3]) << "row " << r;
     EXPECT_EQ(rig.text(2, 1, 10), "█│ Datei │");
     EXPECT_EQ(rig.coloursOf(2, 4, 9), "15/0");
@@ -78,9 +77,9 @@ TEST(UtilitiesMenu, EveryCellAndColour) {
         return "║" + text + std::string(24 - cells, ' ') + "║░░";
     };
     const std::vector<std::string> expected = {
-        "╔" + times("═", 24) + "╗▓▓", entry("  Verzeichnis", 13), entry("  Format", 8),
-        entry("  Umbenennen", 12),    entry("  Löschen", 9),      entry("", 0),
-        "╚" + times("═", 24) + "╝░░", "▓" + times("░", 27),
+        "╔" + repeat("═", 24) + "╗▓▓", entry("  Verzeichnis", 13), entry("  Format", 8),
+        entry("  Umbenennen", 12),     entry("  Löschen", 9),      entry("", 0),
+        "╚" + repeat("═", 24) + "╝░░", "▓" + repeat("░", 27),
     };
     for (int r = 3; r <= 10; ++r) EXPECT_EQ(rig.text(r, 25, 52), expected[r - 3]) << "row " << r;
     EXPECT_EQ(rig.text(2, 31, 48), "│ Hilfsprogramme │");

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,20 +14,20 @@
 #include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
+#include "support/ChildProcess.h"
 #include "support/FailureOf.h"
 #include "support/TempDirectory.h"
+#include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
 using test::failureOf;
+using test::inChildProcess;
+using test::repeat;
 using test::TempDirectory;
 
 const std::string lineEnd = "\r\n";
-
-std::string times(int n, char c) {
-    return std::string(static_cast<std::size_t>(n), c);
-}
 
 // Collects what the printer sends; every port it opens writes into the same record.
 struct FakePrinter {
@@ -61,8 +60,8 @@ struct FakePrinter {
 TEST(Printer, AFullRowWithLineEndIsFollowedByAnEmptyLine) {
     FakePrinter fake;
     const char doubleBar = static_cast<char>(205);  // ═
-    fake.printer.printLine(times(80, doubleBar));
-    EXPECT_EQ(fake.record.bytes, times(80, doubleBar) + lineEnd + lineEnd);
+    fake.printer.printLine(repeat(doubleBar, 80));
+    EXPECT_EQ(fake.record.bytes, repeat(doubleBar, 80) + lineEnd + lineEnd);
     EXPECT_EQ(fake.printer.column(), 0);
 }
 
@@ -97,20 +96,20 @@ TEST(Printer, CountsItsColumnByTheBytesItSends) {
 
 TEST(Printer, AnItemThatDoesNotFitStartsOnANewLine) {
     FakePrinter fake;
-    fake.printer.print(times(70, 'a'));
-    fake.printer.print(times(11, 'b'));  // one more than the ten places left
-    EXPECT_EQ(fake.record.bytes, times(70, 'a') + lineEnd + times(11, 'b'));
+    fake.printer.print(repeat('a', 70));
+    fake.printer.print(repeat('b', 11));  // one more than the ten places left
+    EXPECT_EQ(fake.record.bytes, repeat('a', 70) + lineEnd + repeat('b', 11));
 
     FakePrinter exact;
-    exact.printer.print(times(70, 'a'));
-    exact.printer.print(times(10, 'b'));  // fills column 80: the line ends by itself
-    EXPECT_EQ(exact.record.bytes, times(70, 'a') + times(10, 'b') + lineEnd);
+    exact.printer.print(repeat('a', 70));
+    exact.printer.print(repeat('b', 10));  // fills column 80: the line ends by itself
+    EXPECT_EQ(exact.record.bytes, repeat('a', 70) + repeat('b', 10) + lineEnd);
     exact.printer.lineEnd();  // and the line end gives an empty line
-    EXPECT_EQ(exact.record.bytes, times(70, 'a') + times(10, 'b') + lineEnd + lineEnd);
+    EXPECT_EQ(exact.record.bytes, repeat('a', 70) + repeat('b', 10) + lineEnd + lineEnd);
 
     FakePrinter longItem;  // in column 0 nothing goes before it
-    longItem.printer.print(times(90, 'c'));
-    EXPECT_EQ(longItem.record.bytes, times(80, 'c') + lineEnd + times(10, 'c'));
+    longItem.printer.print(repeat('c', 90));
+    EXPECT_EQ(longItem.record.bytes, repeat('c', 80) + lineEnd + repeat('c', 10));
     EXPECT_EQ(longItem.printer.column(), 10);
 }
 
@@ -123,13 +122,13 @@ TEST(Printer, GoToColumnAndBlanks) {
     fake.printer.print("Y");
     fake.printer.goToColumn(4);  // to the left: a new line first
     fake.printer.print("Z");
-    EXPECT_EQ(fake.record.bytes, "abcde" + times(5, ' ') + "XY" + lineEnd + "   Z");
+    EXPECT_EQ(fake.record.bytes, "abcde" + repeat(' ', 5) + "XY" + lineEnd + "   Z");
 
     FakePrinter blanks;
     blanks.printer.printBlanks(85);
     blanks.printer.printBlanks(80);
     blanks.printer.printBlanks(-3);
-    EXPECT_EQ(blanks.record.bytes, times(5, ' '));
+    EXPECT_EQ(blanks.record.bytes, repeat(' ', 5));
 }
 
 TEST(Printer, NumbersAreTextItemsInTheConsolesFormat) {
@@ -139,9 +138,9 @@ TEST(Printer, NumbersAreTextItemsInTheConsolesFormat) {
     EXPECT_EQ(fake.record.bytes, " 1 -42 ");
 
     FakePrinter nearTheEnd;
-    nearTheEnd.printer.print(times(78, '.'));
+    nearTheEnd.printer.print(repeat('.', 78));
     nearTheEnd.printer.printNumber(7);  // three bytes, two places left
-    EXPECT_EQ(nearTheEnd.record.bytes, times(78, '.') + lineEnd + " 7 ");
+    EXPECT_EQ(nearTheEnd.record.bytes, repeat('.', 78) + lineEnd + " 7 ");
 }
 
 TEST(Printer, OpensItsPortAtTheFirstWriteAndAgainAfterAFailure) {
@@ -230,7 +229,7 @@ TEST(PrinterPort, ACommandThatEndedEarlyIsAFailureNotTheEndOfTheProgram) {
     PortRig rig;
     Printer printer = rig.printerFor("|true");
     // More than a pipe holds, so the write meets the ended command for sure.
-    std::string page = times(79, 'x') + lineEnd;
+    std::string page = repeat('x', 79) + lineEnd;
     int number = failureOf([&] {
         for (int i = 0; i < 20000; ++i) printer.print(page);
     });
@@ -247,29 +246,22 @@ TEST(PrinterPort, ACommandThatEndedEarlyIsAFailureNotTheEndOfTheProgram) {
 TEST(PrinterPort, ATerminationSignalEndsABlockedWrite) {
     PortRig rig;
     auto started = std::chrono::steady_clock::now();
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = inChildProcess([&] {
         struct sigaction action {};
         action.sa_handler = [](int) { exitRequest::note(SIGTERM); };
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGALRM, &action, nullptr);  // no SA_RESTART: the write is interrupted
         itimerval soon{{0, 0}, {0, 100'000}};
         ::setitimer(ITIMER_REAL, &soon, nullptr);
-        int status = 1;
         try {
             Printer printer = rig.printerFor("|sleep 30");
             printer.print(std::string(1 << 20, 'x'));  // more than the pipe holds
         } catch (const ProgramExit& exit) {
-            status = exit.status == 128 + SIGTERM ? 0 : 2;
-        } catch (...) {
-            status = 3;
+            return exit.status == 128 + SIGTERM ? 0 : 2;
         }
-        ::_exit(status);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 

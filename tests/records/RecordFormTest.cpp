@@ -8,12 +8,14 @@
 
 #include "AddressFileRig.h"
 #include "platform/Cp437.h"
+#include "support/ScreenCompare.h"
 #include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
 using test::blanks;
+using test::fillScreen;
 using test::repeat;
 
 using test::AddressFileRig;
@@ -35,17 +37,9 @@ std::string rowWith(std::initializer_list<std::pair<int, std::string>> texts) {
     return out;
 }
 
-void fillScreen(AddressFileRig& rig, char ch, int foreground, int background) {
-    rig.console.setColours(foreground, background);
-    for (int r = 1; r <= 25; ++r) {
-        rig.console.locate(r, 1);
-        rig.console.print(std::string(80, ch));
-    }
-}
-
 TEST(RecordForm, DrawsCaptionsAndSeparatorOnClearedRows) {
     AddressFileRig rig;
-    fillScreen(rig, 'x', 0, 7);
+    fillScreen(rig.console, 'x', 0, 7);
     rig.console.setColours(7, 0);
     showRecordForm(rig.console);
 

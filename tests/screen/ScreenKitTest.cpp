@@ -5,37 +5,32 @@
 #include <string>
 #include <vector>
 
-#include "app/AppRig.h"
+#include "platform/Cp437.h"
+#include "support/ContextRig.h"
+#include "support/ScreenCompare.h"
+#include "support/Texts.h"
 
 namespace kartolino::test {
 namespace {
 
-// Fills the screen with "x" in 2 on 0, so that every cell a drawing leaves alone shows.
-void fillWithX(Console& console) {
-    console.setColours(2, 0);
-    for (int r = 1; r <= screenRows; ++r) {
-        console.locate(r, 1);
-        console.print(std::string(80, 'x'));
-    }
-}
-
+// The screens are drawn over "x" in 2 on 0, so that every cell a drawing leaves alone shows.
 TEST(DrawFrame, FrameAndShadowReachColumn80WithoutScrolling) {
-    AppRig rig;
-    fillWithX(rig.console);
+    ContextRig rig;
+    fillScreen(rig.console, 'x', 2, 0);
     rig.console.setColours(7, 1);
     drawFrame(rig.console, 48, 3, 78, 8, "░"_cp);
 
     const std::string inner = "xx║" + std::string(29, ' ') + "║░░";
     const std::vector<std::string> expected = {
-        std::string(35, 'x'),            // row 2: above the frame
-        "xx╔" + times("═", 29) + "╗xx",  // row 3: no shadow beside the top edge
+        std::string(35, 'x'),             // row 2: above the frame
+        "xx╔" + repeat("═", 29) + "╗xx",  // row 3: no shadow beside the top edge
         inner,
         inner,
         inner,
-        inner,                           // rows 4 to 7
-        "xx╚" + times("═", 29) + "╝░░",  // row 8
-        "xxx" + times("░", 32),          // row 9: from column x1 + 1 to 80
-        std::string(35, 'x'),            // row 10
+        inner,                            // rows 4 to 7
+        "xx╚" + repeat("═", 29) + "╝░░",  // row 8
+        "xxx" + repeat("░", 32),          // row 9: from column x1 + 1 to 80
+        std::string(35, 'x'),             // row 10
     };
     for (int r = 2; r <= 10; ++r) {
         EXPECT_EQ(rig.text(r, 46, 80), expected[r - 2]) << "row " << r;
@@ -52,8 +47,8 @@ TEST(DrawFrame, FrameAndShadowReachColumn80WithoutScrolling) {
 }
 
 TEST(DrawFrame, BlankShadowIsWrittenInTheColoursInForce) {
-    AppRig rig;
-    fillWithX(rig.console);
+    ContextRig rig;
+    fillScreen(rig.console, 'x', 2, 0);
     rig.console.setColours(7, 4);
     drawFrame(rig.console, 1, 1, 4, 3, " ");
 
@@ -66,8 +61,8 @@ TEST(DrawFrame, BlankShadowIsWrittenInTheColoursInForce) {
 }
 
 TEST(DrawShadowWindow, ClearsUpToX2AndCastsItsShadowFromThere) {
-    AppRig rig;
-    fillWithX(rig.console);
+    ContextRig rig;
+    fillScreen(rig.console, 'x', 2, 0);
     rig.console.setColours(7, 0);
     drawShadowWindow(rig.console, 10, 5, 20, 8, "▓x"_cp);  // only the first character counts
 
@@ -77,8 +72,8 @@ TEST(DrawShadowWindow, ClearsUpToX2AndCastsItsShadowFromThere) {
         "x" + std::string(10, ' ') + "▓▓xx",  // rows 6 to 8: shadow in columns 20 and 21
         "x" + std::string(10, ' ') + "▓▓xx",
         "x" + std::string(10, ' ') + "▓▓xx",
-        "xx" + times("▓", 11) + "xx",  // row 9: columns 11 to 21
-        "xxxxxxxxxxxxxxx",             // row 10
+        "xx" + repeat("▓", 11) + "xx",  // row 9: columns 11 to 21
+        "xxxxxxxxxxxxxxx",              // row 10
     };
     for (int r = 4; r <= 10; ++r) {
         EXPECT_EQ(rig.text(r, 9, 23), expected[r - 4]) << "row " << r;
@@ -86,7 +81,7 @@ TEST(DrawShadowWindow, ClearsUpToX2AndCastsItsShadowFromThere) {
 }
 
 TEST(WaitForKey, HidesTheCursorAtTheTopLeftAndGivesKeysUnconverted) {
-    AppRig rig;
+    ContextRig rig;
     rig.console.setSoftKey(1, "ok");
     rig.terminal.type("a").press(scan::up).press(scan::f1).press(scan::f10);
     rig.console.locate(12, 40);
@@ -122,7 +117,7 @@ TEST(IsLetterKey, EitherCaseOfTheLetterAndNothingElse) {
 }
 
 TEST(PauseSeconds, WaitsTheTimeAndLeavesTypedKeysQueued) {
-    AppRig rig;
+    ContextRig rig;
     rig.terminal.type("ab");
     pauseSeconds(rig.console, 2);
     EXPECT_EQ(rig.terminal.elapsed(), Terminal::Millis(2000));
@@ -131,8 +126,8 @@ TEST(PauseSeconds, WaitsTheTimeAndLeavesTypedKeysQueued) {
 }
 
 TEST(ShowInputTooLong, ShowsTheNoticeForTwoSecondsThenBlanksColumns5To78) {
-    AppRig rig;
-    fillWithX(rig.console);
+    ContextRig rig;
+    fillScreen(rig.console, 'x', 2, 0);
     rig.console.setColours(7, 0);
     showInputTooLong(rig.console);
 

@@ -17,4 +17,9 @@ inline std::string repeat(std::string_view utf8, int n) {
     return out;
 }
 
+// `n` times one byte, e.g. repeat('x', 80).
+inline std::string repeat(char byte, int n) {
+    return std::string(static_cast<std::size_t>(n), byte);
+}
+
 }  // namespace kartolino::test
