@@ -1,7 +1,144 @@
 #include "output/AddressList.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "output/ListPrinting.h"
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "platform/Files.h"
+#include "records/AddressFile.h"
+#include "records/OpenAddressFile.h"
+#include "screen/ScreenKit.h"
+
 namespace kartolino {
 
-void showAddressList(Context&) {}
+namespace {
+
+constexpr std::string_view listTitleLine =
+    "---------------------Liste der Personen - Daten--------------------"_cp;
+constexpr std::string_view rule =
+    "════════════════════════════════════════════════════════════════════════════════"_cp;
+static_assert(rule.size() == 80);
+
+// Column heads, the rules above and below the page window and the key legend, in 7 on 0.
+constexpr std::array<PlacedText, 10> listFrame = {{
+    {7, 1, "Vorname "_cp},
+    {7, 17, "Nachname"_cp},
+    {7, 35, "Straße"_cp},
+    {7, 55, "Plz"_cp},
+    {7, 62, "Ort"_cp},
+    {8, 1, rule},
+    {20, 1, rule},
+    {22, 5, "< Taste >  Weiter"_cp},
+    {23, 32, "< Shift  D >   Drucken"_cp},
+    {22, 60, "<  ESC  >   Beenden "_cp},
+}};
+
+// The page window: record lines on rows 10 to 18, rows 9 and 19 stay blank.
+constexpr int windowTop = 9, windowBottom = 19;
+constexpr int linesPerPage = 9;
+
+// A record's line, written field by field in this order: a later field covers an earlier one
+// where they overlap, so a long street shows only between the post code and the city.
+struct ListColumn {
+    Field field;
+    int column;
+    bool trimmed;  // trailing blanks removed, so that they cover nothing
+};
+constexpr std::array<ListColumn, 5> recordLine = {{
+    {Field::firstName, 1, false},
+    {Field::lastName, 17, false},
+    {Field::street, 33, true},
+    {Field::postCode, 55, false},
+    {Field::city, 62, false},
+}};
+
+constexpr TimedNotice lastAddressNotice{
+    .row = 22,
+    .column = 33,
+    .text = " Letzte Adresse "_cp,
+    .seconds = 1,
+    .blanks = 17,
+    .colours = {0, 7},
+    .blankColours = {7, 0},
+    .afterwards = {7, 0},
+};
+
+constexpr int pauseRow = 23, pauseColumn = 50;
+// F1 keeps this text for the rest of the run: at a pause it pages on and then prints.
+constexpr std::string_view printSoftKeyText = "LDruck";
+constexpr char escape = 27;
+constexpr char printKey = 'D';  // the capital only
+
+void drawListTitle(Console& console) {
+    console.clear();
+    drawFrame(console, 6, 2, 74, 4, " ");
+    console.locate(3, 7);
+    console.printLine(listTitleLine);
+}
+
+void showRecordLine(Console& console, const AddressFile& file, int listRow) {
+    for (const ListColumn& c : recordLine) {
+        console.locate(listRow, c.column);
+        console.printLine(c.trimmed ? file.trimmed(c.field) : file.field(c.field));
+    }
+}
+
+// The list's name in the printed head: the file's name without its extension.
+std::string listTitleOf(const std::string& fileName) {
+    if (fileName.ends_with(addressFileExtension))
+        return fileName.substr(0, fileName.size() - addressFileExtension.size());
+    return fileName;
+}
+
+}  // namespace
+
+void showAddressList(Context& context) {
+    Console& console = context.console;
+    console.setSoftKey(1, printSoftKeyText);
+    drawListTitle(console);
+
+    const std::string fileName = chooseAddressFileWithRecords(context);
+    if (fileName.empty()) return;
+    console.setColours(7, 0);
+    printTexts(console, listFrame);
+    AddressFile file = AddressFile::open(context.files, fileName);
+
+    std::int64_t recordNumber = 0;
+    for (;;) {
+        clearRows(console, windowTop, windowBottom);
+        int listRow = windowTop;
+        int pageLineCount = 0;
+        for (;;) {
+            if (recordNumber >= file.recordCount()) {
+                showTimedNotice(console, lastAddressNotice);
+                recordNumber = 0;
+                break;
+            }
+            if (pageLineCount == linesPerPage) break;
+            ++recordNumber;
+            ++pageLineCount;
+            ++listRow;
+            file.read(recordNumber);
+            showRecordLine(console, file, listRow);
+        }
+
+        console.locate(pauseRow, pauseColumn);
+        const Key pauseKey = console.readKey();
+        if (pauseKey.size() == 1 && pauseKey[0] == escape) {
+            file.close();
+            console.clear();
+            return;
+        }
+        if (pauseKey.size() == 1 && pauseKey[0] == printKey) {
+            clearRows(console, windowTop, windowBottom);
+            printAddressList(context, file, listTitleOf(fileName));
+            return;
+        }
+    }
+}
 
 }  // namespace kartolino

@@ -1,0 +1,216 @@
+#include "output/ListPrinting.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Console.h"
+#include "platform/Cp437.h"
+#include "platform/Files.h"
+#include "platform/Printer.h"
+#include "screen/ScreenKit.h"
+
+namespace kartolino {
+
+namespace {
+
+// The dialog window and its texts, in 0 on 7.
+constexpr int windowX1 = 18, windowY1 = 6, windowX2 = 63, windowY2 = 18;
+constexpr std::array<PlacedText, 8> dialogTexts = {{
+    {7, 28, "L I S T E   D R U C K E N"_cp},
+    {8, 19, "═══════════════════════════════════════════"_cp},
+    {10, 26, "<  B  >"_cp},
+    {10, atCursor, "  Einzelblatt "_cp},
+    {12, 26, "<  E  >"_cp},
+    {12, atCursor, "  Endlos - Blatt"_cp},
+    {14, 26, "< ESC >"_cp},
+    {14, atCursor, "  Abbrechen"_cp},
+}};
+static_assert(dialogTexts[1].text.size() == 43);
+
+// The request for the next sheet, in 7 on 0 inside the window, blanked once a key is read.
+constexpr std::array<PlacedText, 2> sheetRequest = {{
+    {16, 28, "Neues Blatt einlegen"_cp},
+    {17, 28, "   Taste drücken"_cp},
+}};
+constexpr int sheetRequestBlanks = 21;
+
+constexpr char escape = 27;
+
+enum class SheetMode { singleSheets, continuousPaper };
+
+// Epson ESC/P: emphasized print on and off. On paper they take no room; the channel counts
+// their letters as a column each.
+constexpr std::string_view boldOn =
+    "\x1b"
+    "E";
+constexpr std::string_view boldOff =
+    "\x1b"
+    "F";
+
+constexpr int headColumn = 25, dateColumn = 70;
+constexpr std::string_view headText = "ADRESSLISTE  * "_cp;
+constexpr std::string_view titleEnd = " * "_cp;
+
+// A text at a print column; `followsOn` sends it right after the one before.
+constexpr int followsOn = 0;
+struct PrintedText {
+    int column;
+    std::string_view text;
+};
+constexpr std::array<PrintedText, 5> columnHeads = {{
+    {followsOn, " Vorname "_cp},
+    {16, "Nachname"_cp},
+    {38, "Straße"_cp},
+    {56, "PLZ"_cp},
+    {64, "Ort"_cp},
+}};
+constexpr std::string_view rule =
+    "════════════════════════════════════════════════════════════════════════════════"_cp;
+static_assert(rule.size() == 80);
+
+struct PrintedField {
+    int column;
+    Field field;
+    bool trimmed;  // trailing blanks removed
+};
+// A trimmed street of more than 25 characters ends past column 55: the channel then puts post
+// code and city on a line of their own, at the same columns.
+constexpr std::array<PrintedField, 5> addressLine = {{
+    {followsOn, Field::firstName, false},
+    {followsOn, Field::lastName, false},
+    {followsOn, Field::street, true},
+    {56, Field::postCode, false},
+    {64, Field::city, false},
+}};
+
+constexpr int linesPerPage = 45;
+constexpr int footerColumn = 37;
+constexpr int lineEndsAfterFooter(SheetMode mode) {
+    return mode == SheetMode::singleSheets ? 9 : 18;
+}
+
+// Closes the printer however the printing ends. A close that fails after the last line goes to
+// the error trap like any printer failure; one that fails while a failure is already on its way
+// is dropped, since that failure is the one to report.
+class PrintJob {
+  public:
+    explicit PrintJob(Printer& printer) noexcept : printer_(printer) {}
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+    ~PrintJob() {
+        if (finished_) return;
+        try {
+            printer_.close();
+        } catch (...) {
+        }
+    }
+    void finish() {
+        finished_ = true;
+        printer_.close();
+    }
+
+  private:
+    Printer& printer_;
+    bool finished_ = false;
+};
+
+void lineEnds(Printer& printer, int n) {
+    for (int i = 0; i < n; ++i) printer.lineEnd();
+}
+
+void printAt(Printer& printer, int column, std::string_view text) {
+    if (column != followsOn) printer.goToColumn(column);
+    printer.print(text);
+}
+
+// DD.MM.YYYY from the console's MM-DD-YYYY.
+std::string listDate(const std::string& today) {
+    return today.substr(3, 2) + "." + today.substr(0, 2) + "." + today.substr(6, 4);
+}
+
+void printListHead(Printer& printer, std::string_view listTitle, const std::string& date) {
+    lineEnds(printer, 3);
+    printer.print(boldOn);
+    printer.goToColumn(headColumn);
+    printer.print(headText);
+    printer.print(upperCased(listTitle));
+    printer.print(titleEnd);
+    printer.print(boldOff);
+    printer.goToColumn(dateColumn);
+    printer.printLine(date);
+    lineEnds(printer, 2);
+}
+
+void printPageHead(Printer& printer) {
+    for (const PrintedText& t : columnHeads) printAt(printer, t.column, t.text);
+    printer.lineEnd();
+    printer.printLine(rule);
+    printer.lineEnd();
+}
+
+void printAddressLine(Printer& printer, const AddressFile& file) {
+    for (const PrintedField& f : addressLine)
+        printAt(printer, f.column, f.trimmed ? file.trimmed(f.field) : file.field(f.field));
+    printer.lineEnd();
+}
+
+void printFooter(Printer& printer, int pageNumber, SheetMode mode) {
+    lineEnds(printer, 4);
+    printer.goToColumn(footerColumn);
+    printer.print("- ");
+    printer.printNumber(pageNumber);
+    printer.printLine(" -");
+    lineEnds(printer, lineEndsAfterFooter(mode));
+}
+
+void waitForNextSheet(Console& console) {
+    printTexts(console, sheetRequest);
+    console.readKey();  // any key, ESC too
+    for (const PlacedText& t : sheetRequest) {
+        console.locate(t.row, t.column);
+        console.printBlanks(sheetRequestBlanks);
+    }
+}
+
+}  // namespace
+
+void printAddressList(Context& context, AddressFile& file, std::string_view listTitle) {
+    Console& console = context.console;
+    console.setColours(7, 0);
+    console.clear();
+    console.setColours(0, 7);
+    drawShadowWindow(console, windowX1, windowY1, windowX2, windowY2, darkShadow);
+    printTexts(console, dialogTexts);
+    console.setColours(7, 0);
+    const Key key = console.readKey();
+    if (key.size() == 1 && key[0] == escape) {
+        file.close();
+        return;
+    }
+    const SheetMode sheetMode =
+        isLetterKey(key, 'E') ? SheetMode::continuousPaper : SheetMode::singleSheets;
+
+    Printer& printer = context.printer;
+    PrintJob job(printer);
+    printListHead(printer, listTitle, listDate(console.today()));
+    std::int64_t recordNumber = 0;
+    for (int pageNumber = 1;; ++pageNumber) {
+        printPageHead(printer);
+        for (int linesOnPage = 0; linesOnPage < linesPerPage; ++linesOnPage) {
+            // The last page gets no footer.
+            if (recordNumber >= file.recordCount()) {
+                job.finish();
+                file.close();
+                return;
+            }
+            file.read(++recordNumber);
+            printAddressLine(printer, file);
+        }
+        printFooter(printer, pageNumber, sheetMode);
+        if (sheetMode == SheetMode::singleSheets) waitForNextSheet(console);
+    }
+}
+
+}  // namespace kartolino
