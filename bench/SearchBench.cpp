@@ -34,11 +34,14 @@
 #include "records/AddressFile.h"
 #include "records/NameSearch.h"
 
+#include "bench/BenchProcesses.h"
+
 extern char** environ;
 
 namespace {
 
 using namespace kartolino;
+using namespace kartolino::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view addressFileName = "BENCH.ETT";
@@ -47,20 +50,6 @@ constexpr std::string_view textFileName = "BENCH.TXT";
 // begins like three of the last names.
 constexpr std::array<std::string_view, 2> missingNames = {"Quendolin", "Schmitz"};
 constexpr int runs = 5;
-
-class NoShell : public Shell {
-  public:
-    void runShellCommand(Console&, std::string_view) override {}
-};
-
-// The peak resident memory of this program image in KB (VmHWM: counted from the exec on).
-long peakOfThisProgram() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 // The child: one search through searchByName on the headless console, nothing else.
 int runSearch(const std::filesystem::path& directory, std::string_view name) {
@@ -127,50 +116,6 @@ void writeData(const std::filesystem::path& directory, std::int64_t count) {
             lineBytes.clear();
         }
     }
-}
-
-struct Run {
-    double seconds = 0;
-    long maxRssKb = 0;
-    std::string output;
-};
-
-// Runs a program with its standard output into a pipe (or /dev/null) and times it.
-Run spawn(const std::vector<std::string>& arguments, bool keepOutput) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (keepOutput) {
-        if (pipe(pipeFds) != 0) std::exit(2);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = 0;
-    auto start = Clock::now();
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror(argv[0]);
-        std::exit(2);
-    }
-    Run run;
-    if (keepOutput) {
-        close(pipeFds[1]);
-        char buffer[256];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, n);
-        close(pipeFds[0]);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.maxRssKb = usage.ru_maxrss;
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
 }
 
 Run best(const std::vector<std::string>& arguments, bool keepOutput) {
