@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,15 +31,27 @@ bool startsWith(const char* entry, std::string_view name) {
     return std::string_view(entry).starts_with(name);
 }
 
-// The folder "helpers" beside the program's own executable, or "" where it cannot be found.
+bool isFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder of the helper commands, found from where the program's own executable lies, so
+// that a moved or unpacked installation still finds its own: "helpers" beside the executable
+// (the build tree), else "libexec/kartolino" beside its "bin" folder (an installation). ""
+// where neither exists.
 std::string helperFolder() {
     std::string exe(4096, '\0');
     ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
     exe.resize(static_cast<std::size_t>(length));
-    auto slash = exe.rfind('/');
-    if (slash == std::string::npos) return {};
-    return exe.substr(0, slash) + "/helpers";
+    std::string folder = exe.substr(0, exe.rfind('/'));
+    if (std::string beside = folder + "/helpers"; isFolder(beside)) return beside;
+    std::string prefix = folder.substr(0, folder.rfind('/'));
+    if (std::string installed = prefix + "/libexec/kartolino"; isFolder(installed)) {
+        return installed;
+    }
+    return {};
 }
 
 // Everything the child needs, made before the fork: after it only exec may follow.

@@ -13,7 +13,8 @@ namespace kartolino {
 class PtyShell : public Shell {
   public:
     // COMSPEC set: that interpreter with "/C" and the command line. Unset: /bin/sh -c, with the
-    // folder "helpers" beside the program first on PATH.
+    // program's helper folder ("helpers" beside it, or "libexec/kartolino" beside its "bin"
+    // folder once installed) first on PATH.
     void runShellCommand(Console& console, std::string_view commandLine) override;
 };
 
