@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/StartUp.h"
 #include "platform/Console.h"
 #include "platform/CursesTerminal.h"
@@ -12,8 +15,16 @@
 #include "platform/Printer.h"
 #include "platform/PtyShell.h"
 
-int main() {
+int main(int argc, char* argv[]) {
     using namespace kartolino;
+    std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (auto answer = answerCommandLine(arguments, KARTOLINO_VERSION)) {
+        std::fputs(answer->out.c_str(), stdout);
+        std::fputs(answer->err.c_str(), stderr);
+        // A help text that could not be written (a full disk) is no success.
+        if (std::fflush(stdout) != 0 && answer->status == 0) return 1;
+        return answer->status;
+    }
     std::setlocale(LC_ALL, "");
     int status = 0;
     std::string message;
