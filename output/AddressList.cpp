@@ -73,13 +73,6 @@ constexpr std::string_view printSoftKeyText = "LDruck";
 constexpr char escape = 27;
 constexpr char printKey = 'D';  // the capital only
 
-void drawListTitle(Console& console) {
-    console.clear();
-    drawFrame(console, 6, 2, 74, 4, " ");
-    console.locate(3, 7);
-    console.printLine(listTitleLine);
-}
-
 void showRecordLine(Console& console, const AddressFile& file, int listRow) {
     for (const ListColumn& c : recordLine) {
         console.locate(listRow, c.column);
@@ -99,7 +92,8 @@ std::string listTitleOf(const std::string& fileName) {
 void showAddressList(Context& context) {
     Console& console = context.console;
     console.setSoftKey(1, printSoftKeyText);
-    drawListTitle(console);
+    console.clear();
+    drawTitleFrame(console, listTitleLine);
 
     const std::string fileName = chooseAddressFileWithRecords(context);
     if (fileName.empty()) return;

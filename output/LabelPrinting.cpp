@@ -102,38 +102,6 @@ constexpr TimedNotice lastAddressNotice{
     .afterwards = normal,
 };
 
-// The printer is closed however label printing ends, so that a print command receives the
-// labels as one job. A close that fails while a failure (or the program's end) is already on its
-// way is dropped; otherwise it goes to the error trap itself.
-class PrinterSession {
-  public:
-    explicit PrinterSession(Printer& printer) : printer_(printer) {}
-    PrinterSession(const PrinterSession&) = delete;
-    PrinterSession& operator=(const PrinterSession&) = delete;
-    ~PrinterSession() noexcept(false) {
-        if (std::uncaught_exceptions() == unwinding_) {
-            printer_.close();
-            return;
-        }
-        try {
-            printer_.close();
-        } catch (...) {
-            // The failure or program end on its way wins; a second exception would end the
-            // program on the spot.
-        }
-    }
-
-  private:
-    Printer& printer_;
-    int unwinding_ = std::uncaught_exceptions();
-};
-
-void drawTitleFrame(Console& console, std::string_view title) {
-    drawFrame(console, 6, 2, 74, 4, " ");
-    console.locate(3, 7);
-    console.print(title);
-}
-
 Key showDialog(Console& console, const Dialog& dialog) {
     drawFrame(console, dialog.x1, dialog.y1, dialog.x2, dialog.y2, " ");
     printTexts(console, dialog.texts);
@@ -228,7 +196,7 @@ void browseLabels(Context& context, AddressFile& file, const LabelSettings& sett
 
 void printLabels(Context& context) {
     Console& console = context.console;
-    PrinterSession printerSession(context.printer);
+    PrintJob job(context.printer);
     setColours(console, normal);
     console.clear();
     drawTitleFrame(console, openingTitle);

@@ -91,31 +91,6 @@ constexpr int lineEndsAfterFooter(SheetMode mode) {
     return mode == SheetMode::singleSheets ? 9 : 18;
 }
 
-// Closes the printer however the printing ends. A close that fails after the last line goes to
-// the error trap like any printer failure; one that fails while a failure is already on its way
-// is dropped, since that failure is the one to report.
-class PrintJob {
-  public:
-    explicit PrintJob(Printer& printer) noexcept : printer_(printer) {}
-    PrintJob(const PrintJob&) = delete;
-    PrintJob& operator=(const PrintJob&) = delete;
-    ~PrintJob() {
-        if (finished_) return;
-        try {
-            printer_.close();
-        } catch (...) {
-        }
-    }
-    void finish() {
-        finished_ = true;
-        printer_.close();
-    }
-
-  private:
-    Printer& printer_;
-    bool finished_ = false;
-};
-
 void lineEnds(Printer& printer, int n) {
     for (int i = 0; i < n; ++i) printer.lineEnd();
 }
@@ -201,7 +176,6 @@ void printAddressList(Context& context, AddressFile& file, std::string_view list
         for (int linesOnPage = 0; linesOnPage < linesPerPage; ++linesOnPage) {
             // The last page gets no footer.
             if (recordNumber >= file.recordCount()) {
-                job.finish();
                 file.close();
                 return;
             }

@@ -307,7 +307,8 @@ void Files::deleteFiles(std::string_view pattern) {
 void Files::renameFile(std::string_view oldName, std::string_view newName) {
     const std::string from = findEntry(resolveWithoutWildcards(*this, oldName));
     const std::string to = resolveWithoutWildcards(*this, newName);
-    if (from.empty()) throw Failure(failure::fileNotFound);
+    // Only files are renamed: a folder or a link of that name is no address file.
+    if (from.empty() || !isRegularFile(dirFd_, from.c_str())) throw Failure(failure::fileNotFound);
     if (!findEntry(to).empty()) throw Failure(failure::fileExists);
     if (renameNoReplace(dirFd_, from.c_str(), to.c_str()) == 0) return;
     int error = errno;

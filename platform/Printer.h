@@ -2,6 +2,7 @@
 // the list and label layouts rely on.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,31 @@ class Printer {
     std::string pending_;
     int column_ = 0;
     bool lineFeedSent_ = false;  // a CR was just followed by its LF
+};
+
+// One print job: the printer is closed when the job ends, however it ends, so that a spool file
+// is complete and a "|command" printer gets the end of its input. A close that fails while a
+// failure (or the program's end) is already on its way is dropped, since a second exception
+// would end the program on the spot; otherwise the close's failure goes on to the error trap.
+class PrintJob {
+  public:
+    explicit PrintJob(Printer& printer) noexcept : printer_(printer) {}
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+    ~PrintJob() noexcept(false) {
+        if (std::uncaught_exceptions() == unwinding_) {
+            printer_.close();
+            return;
+        }
+        try {
+            printer_.close();
+        } catch (...) {
+        }
+    }
+
+  private:
+    Printer& printer_;
+    int unwinding_ = std::uncaught_exceptions();
 };
 
 }  // namespace kartolino

@@ -38,12 +38,6 @@ constexpr int barRow = 21;
 constexpr int numberColumn = 64;
 constexpr char escape = 27;
 
-void drawTitleFrame(Console& console, std::string_view title) {
-    drawFrame(console, 6, 2, 74, 4, " ");
-    console.locate(3, 7);
-    console.printLine(title);
-}
-
 void buildBrowseScreen(Console& console) {
     showRecordForm(console);
     console.setColours(0, 7);

@@ -57,6 +57,12 @@ void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::str
     drawShadow(console, x1, y1, x2, y2, x2 - x1 + 1, shadow);
 }
 
+void drawTitleFrame(Console& console, std::string_view title) {
+    drawFrame(console, 6, 2, 74, 4, " ");
+    console.locate(3, 7);
+    console.printLine(title);
+}
+
 Key waitForKey(Console& console) {
     console.locate(1, 1);
     console.showCursor(false);

@@ -21,6 +21,9 @@ inline constexpr std::string_view lightShadow = "░"_cp;
 void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
 // A cleared rectangle of columns x1 to x2 - 1 with the same kind of shadow and no frame.
 void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
+// The frame over columns 6 to 74 of rows 2 to 4 with a function's title on row 3 from column 7,
+// as the screens of the address functions begin.
+void drawTitleFrame(Console& console, std::string_view title);
 // Hides the cursor at row 1, column 1 and waits for a key (two characters for an extended key).
 Key waitForKey(Console& console);
 // Waits n seconds; keys typed meanwhile stay queued.

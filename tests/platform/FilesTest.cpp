@@ -365,6 +365,7 @@ TEST(FilesRename, FailuresLeaveBothFilesAsTheyWere) {
     TempDirectory dir;
     dir.write("ALT.ETT", "alt");
     dir.write("NEU.ETT", "neu");
+    std::filesystem::create_directory(dir.path / "ORDNER.ETT");
     Files files(dir.path);
     struct Case {
         const char* from;
@@ -373,6 +374,7 @@ TEST(FilesRename, FailuresLeaveBothFilesAsTheyWere) {
     };
     const Case cases[] = {
         {"FEHLT.ETT", "X.ETT", failure::fileNotFound},
+        {"ORDNER.ETT", "X.ETT", failure::fileNotFound},  // a folder is no address file
         {"FEHLT.ETT", "NEU.ETT", failure::fileNotFound},
         {"ALT.ETT", "NEU.ETT", failure::fileExists},  // never replaced
         {"ALT.ETT", "alt.ett", failure::fileExists},
@@ -384,7 +386,7 @@ TEST(FilesRename, FailuresLeaveBothFilesAsTheyWere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
         EXPECT_EQ(failureOf([&] { files.renameFile(c.from, c.to); }), c.number);
-        EXPECT_EQ(dir.names(), (std::set<std::string>{"ALT.ETT", "NEU.ETT"}));
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"ALT.ETT", "NEU.ETT", "ORDNER.ETT"}));
         EXPECT_EQ(dir.read("ALT.ETT"), "alt");
         EXPECT_EQ(dir.read("NEU.ETT"), "neu");
     }
