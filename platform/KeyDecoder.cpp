@@ -45,6 +45,8 @@ bool isFinalByte(char32_t c) noexcept {
 
 // The numbers of "n;m": n (0 when absent) and the modifier m (1 when absent). Nothing when the
 // parameters are not of that form (a private marker such as '<' or '?', more numbers, ...).
+constexpr int largestNumber = 9999;
+
 struct Parameters {
     int number = 0;
     int modifier = noModifier;
@@ -56,6 +58,7 @@ std::optional<Parameters> parseParameters(std::string_view text) {
     bool digits = false;
     for (char c : text) {
         if (c >= '0' && c <= '9') {
+            if (*target > largestNumber) return std::nullopt;  // no key sends such a number
             *target = *target * 10 + (c - '0');
             digits = true;
         } else if (c == ';' && target == &result.number) {
@@ -192,7 +195,13 @@ std::optional<KeyEvent> KeyDecoder::take() {
 void KeyDecoder::reset() noexcept {
     state_ = State::ground;
     parameters_.clear();
-    dropping_ = false;
+    unknown_ = false;
+}
+
+// Pre: a sequence has just ended with its final byte; `key` is its scan code, 0 for none.
+void KeyDecoder::finishSequence(std::uint8_t key) {
+    emitExtended(key != 0 && !unknown_ ? key : scan::otherKey);
+    reset();
 }
 
 // Pre: no sequence is open. Control codes are the ASCII ones a terminal in raw mode sends.
@@ -235,82 +244,69 @@ void KeyDecoder::escape(char32_t c) {
         reset();
         ground(c);
     } else {
-        // Alt+letter, as xterm sends it with metaSendsEscape; Alt with anything else has no
-        // DOS key here and is dropped.
-        std::uint8_t code = c < 0x80 ? scan::altLetter(static_cast<char>(c)) : 0;
-        if (code != 0) emitExtended(code);
-        reset();
+        // Alt+letter, as xterm sends it with metaSendsEscape; Alt with a digit, a sign or an
+        // umlaut has no DOS key of its own.
+        finishSequence(c < 0x80 ? scan::altLetter(static_cast<char>(c)) : 0);
     }
 }
 
 // Pre: "ESC [" and then parameters_ have been read. Follows xterm ctlseqs (Control Sequence
-// Introducer: parameter bytes 0x30-0x3F, then one final byte 0x40-0x7E).
+// Introducer: parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, then one final byte
+// 0x40-0x7E).
 void KeyDecoder::csi(char32_t c) {
     if (c == '[' && parameters_.empty()) {
         state_ = State::linuxFunction;
     } else if (isParameterByte(c)) {
-        if (parameters_.size() >= longestParameters) dropping_ = true;
-        if (!dropping_) parameters_ += static_cast<char>(c);
+        if (parameters_.size() >= longestParameters) unknown_ = true;
+        if (!unknown_) parameters_ += static_cast<char>(c);
     } else if (isIntermediateByte(c)) {
-        dropping_ = true;  // no key sends one
+        unknown_ = true;  // no key of the tables sends one
     } else if (isFinalByte(c)) {
-        if (!dropping_) finishCsi(static_cast<char>(c));
-        reset();
+        finishSequence(csiKey(static_cast<char>(c)));
     } else {
-        // A control code or a character cannot be part of the sequence: the sequence is
-        // dropped, and a control code or Escape counts on its own.
+        // A control code or a character cannot be part of the sequence: the unfinished
+        // sequence is dropped, and a control code or Escape counts on its own.
         reset();
         if (c < 0x20 || c == 0x7F) ground(c);
     }
 }
 
 // Pre: "ESC [" and parameters_ followed by the final byte `final` have been read.
-void KeyDecoder::finishCsi(char final) {
+std::uint8_t KeyDecoder::csiKey(char final) const {
     auto parameters = parseParameters(parameters_);
-    if (!parameters) return;
+    if (!parameters) return 0;
     if (final == '~') {
         std::uint8_t key = lookUp(tildeKeys, parameters->number);
         bool isFunctionKey = key >= scan::f1 && key <= scan::f10;
-        if (isFunctionKey && parameters->modifier == noModifier) emitExtended(key);
-        if (!isFunctionKey && key != 0) {
-            std::uint8_t modified = withModifier(key, parameters->modifier);
-            if (modified != 0) emitExtended(modified);
-        }
-        return;
+        if (isFunctionKey) return parameters->modifier == noModifier ? key : 0;
+        return key != 0 ? withModifier(key, parameters->modifier) : 0;
     }
     // Cursor keys, Home and End send "CSI 1;m X" when modified, "CSI X" otherwise.
-    if (parameters->number > 1) return;
-    if (lookUp(cursorKeys, final) != 0) {
-        emitCursorKey(final, parameters->modifier);
-    } else if (lookUp(functionKeys, final) != 0 && parameters->modifier == noModifier) {
-        emitExtended(lookUp(functionKeys, final));
-    }
-}
-
-void KeyDecoder::emitCursorKey(char final, int modifier) {
-    std::uint8_t key = withModifier(lookUp(cursorKeys, final), modifier);
-    if (key != 0) emitExtended(key);
+    if (parameters->number > 1) return 0;
+    if (lookUp(cursorKeys, final) != 0)
+        return withModifier(lookUp(cursorKeys, final), parameters->modifier);
+    return parameters->modifier == noModifier ? lookUp(functionKeys, final) : 0;
 }
 
 // Pre: "ESC [ [" has just been read. The Linux console sends F1 to F5 as "ESC [ [ A" to
 // "ESC [ [ E" (console_codes(4)).
 void KeyDecoder::linuxFunction(char32_t c) {
+    if (isFinalByte(c)) {
+        finishSequence(c >= 'A' && c <= 'E' ? static_cast<std::uint8_t>(scan::f1 + (c - 'A')) : 0);
+        return;
+    }
     reset();
-    if (c >= 'A' && c <= 'E')
-        emitExtended(static_cast<std::uint8_t>(scan::f1 + (c - 'A')));
-    else if (c < 0x20 || c == 0x7F)
-        ground(c);
+    if (c < 0x20 || c == 0x7F) ground(c);
 }
 
 // Pre: "ESC O" and then parameters_ have been read (SS3, xterm ctlseqs: the cursor keys in
 // application mode and F1 to F4; some terminals put a modifier digit before the final byte).
 void KeyDecoder::ss3(char32_t c) {
     if (isParameterByte(c)) {
-        if (parameters_.size() >= longestParameters) dropping_ = true;
-        if (!dropping_) parameters_ += static_cast<char>(c);
+        if (parameters_.size() >= longestParameters) unknown_ = true;
+        if (!unknown_) parameters_ += static_cast<char>(c);
     } else if (isFinalByte(c)) {
-        if (!dropping_) finishSs3(static_cast<char>(c));
-        reset();
+        finishSequence(ss3Key(static_cast<char>(c)));
     } else {
         reset();
         if (c < 0x20 || c == 0x7F) ground(c);
@@ -318,17 +314,14 @@ void KeyDecoder::ss3(char32_t c) {
 }
 
 // Pre: "ESC O", parameters_ and the final byte `final` have been read.
-void KeyDecoder::finishSs3(char final) {
+std::uint8_t KeyDecoder::ss3Key(char final) const {
     auto parameters = parseParameters(parameters_);
-    if (!parameters) return;
+    if (!parameters) return 0;
     // "ESC O 5 D" and "ESC O 1;5 D" both mean Ctrl+Left.
     bool bareModifier = !parameters_.empty() && parameters_.find(';') == std::string::npos;
     int modifier = bareModifier ? parameters->number : parameters->modifier;
-    if (lookUp(cursorKeys, final) != 0) {
-        emitCursorKey(final, modifier);
-    } else if (lookUp(functionKeys, final) != 0 && modifier == noModifier) {
-        emitExtended(lookUp(functionKeys, final));
-    }
+    if (lookUp(cursorKeys, final) != 0) return withModifier(lookUp(cursorKeys, final), modifier);
+    return modifier == noModifier ? lookUp(functionKeys, final) : 0;
 }
 
 }  // namespace kartolino

@@ -17,7 +17,8 @@ class KeyDecoder {
   public:
     void add(char32_t c);
     // No more input came within the Escape delay: a lone Escape becomes Esc, a lone "ESC O"
-    // Alt+O, any other unfinished sequence is dropped.
+    // Alt+O, any other unfinished sequence is dropped. A finished sequence that no key of the
+    // tables sends is one key all the same: `scan::otherKey`.
     void timeout();
 
     // An Escape sequence has begun and is not complete: wait at most the Escape delay.
@@ -38,16 +39,16 @@ class KeyDecoder {
     void csi(char32_t c);
     void linuxFunction(char32_t c);
     void ss3(char32_t c);
-    void finishCsi(char final);
-    void finishSs3(char final);
-    void emitCursorKey(char final, int modifier);
+    std::uint8_t csiKey(char final) const;
+    std::uint8_t ss3Key(char final) const;
+    void finishSequence(std::uint8_t key);
     void emit(KeyEvent event) { events_.push_back(event); }
     void emitExtended(std::uint8_t scanCode) { emit({KeyEvent::Kind::extended, scanCode}); }
     void reset() noexcept;
 
     State state_ = State::ground;
     std::string parameters_;  // of the sequence being read
-    bool dropping_ = false;   // the sequence is no key's (too long, odd bytes): dropped at its end
+    bool unknown_ = false;    // the sequence is no key of the tables (too long, odd bytes)
     std::deque<KeyEvent> events_;
 };
 

@@ -27,6 +27,9 @@ inline constexpr std::uint8_t del = 83;
 inline constexpr std::uint8_t ctrlLeft = 115;
 inline constexpr std::uint8_t ctrlRight = 116;
 inline constexpr std::uint8_t ctrlEnd = 117;
+// Every other key that the terminal sends as a complete sequence (F11, Shift+Tab, Ctrl+Up,
+// Alt+1 ...): one code of its own, which no DOS key has.
+inline constexpr std::uint8_t otherKey = 255;
 // Alt+letter: the letter's key position, as DOS gives it.
 inline constexpr std::uint8_t altQ = 16;  // Alt+Q..P = 16..25, Alt+A..L = 30..38, Alt+Z..M = 44..50
 std::uint8_t altLetter(char letter) noexcept;  // 0 when the letter has none

@@ -7,13 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "KeyEventPrinter.h"
+
 namespace kartolino {
-
-void PrintTo(const KeyEvent& event, std::ostream* out) {
-    static constexpr const char* kinds[] = {"character", "extended", "break", "unmappable"};
-    *out << kinds[static_cast<int>(event.kind)] << ' ' << int{event.code};
-}
-
 namespace {
 
 using Kind = KeyEvent::Kind;
@@ -30,6 +26,7 @@ KeyEvent ext(std::uint8_t scanCode) {
 }
 const KeyEvent breakKey{Kind::breakKey, 0};
 const KeyEvent unmappable{Kind::unmappable, 0};
+const KeyEvent other{Kind::extended, scan::otherKey};
 
 Events decode(std::u32string_view input) {
     KeyDecoder decoder;
@@ -139,8 +136,8 @@ TEST(KeyDecoder, CtrlCombinationsThatDosKnows) {
          {ext(scan::ctrlLeft), ext(scan::ctrlRight), ext(scan::ctrlEnd)}},
         {U"\x1B[4;5~\x1B[8;5~", {ext(scan::ctrlEnd), ext(scan::ctrlEnd)}},
         {U"\x1BO5D\x1BO1;5C", {ext(scan::ctrlLeft), ext(scan::ctrlRight)}},
-        // Combinations without a DOS key are dropped whole.
-        {U"\x1B[1;5A\x1B[1;3D\x1B[3;5~\x1B[1;5Px", {ch('x')}},
+        // Combinations without a DOS key are one other key each.
+        {U"\x1B[1;5A\x1B[1;3D\x1B[3;5~\x1B[1;5Px", {other, other, other, other, ch('x')}},
     });
 }
 
@@ -154,7 +151,8 @@ TEST(KeyDecoder, FunctionKeysF1ToF10) {
         {U"\x1B[11~\x1B[12~\x1B[13~\x1B[14~\x1B[15~", f1ToF5},
         {U"\x1B[[A\x1B[[B\x1B[[C\x1B[[D\x1B[[E", f1ToF5},
         {U"\x1B[P\x1B[Q\x1B[R\x1B[S", f1ToF4},
-        {U"\x1B[23~\x1B[24~\x1B[1;2P\x1B[15;5~x", {ch('x')}},  // F11, F12, Shift+F1, Ctrl+F5
+        // F11, F12, Shift+F1, Ctrl+F5
+        {U"\x1B[23~\x1B[24~\x1B[1;2P\x1B[15;5~x", {other, other, other, other, ch('x')}},
     });
 }
 
@@ -164,24 +162,30 @@ TEST(KeyDecoder, AltLetterGivesTheDosScanCode) {
          U"a\x1BL\x1Bz\x1BM",
          {ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
         {U"\x1BO" + std::u32string(1, delay), {ext(scan::altLetter('o'))}},
+        // Alt with a digit, a sign or an umlaut has no DOS key of its own.
         {U"\x1B"
-         U"1\x1Bäx",
-         {ch('x')}},  // Alt with a digit or an umlaut has no DOS key
+         U"1\x1Bä\x1B x",
+         {other, other, other, ch('x')}},
     });
 }
 
-TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
+// A finished sequence that no table knows is one key of its own, so that "any key" screens
+// take it; only what never finished is dropped.
+TEST(KeyDecoder, UnknownSequencesAreOneKeyUnfinishedOnesAreDropped) {
     std::u32string overlong = U"\x1B[" + std::u32string(40, U'1') + U"Ax";
     expectDecoded({
-        {U"\x1B[200~x", {ch('x')}},                // bracketed paste start
-        {U"\x1B[?1;2cx", {ch('x')}},               // a device attribute report
-        {U"\x1B[<0;12;5Mx", {ch('x')}},            // a mouse report
-        {U"\x1B[ Ax\x1B[Zx", {ch('x'), ch('x')}},  // an intermediate byte; Shift+Tab
-        {U"\x1BOxy\x1B[[Fy", {ch('y'), ch('y')}},
-        {overlong, {ch('x')}},
+        {U"\x1B[Z\x1B[200~x", {other, other, ch('x')}},  // Shift+Tab; bracketed paste start
+        {U"\x1B[?1;2cx", {other, ch('x')}},              // a device attribute report
+        {U"\x1B[<0;12;5Mx", {other, ch('x')}},           // a mouse report
+        {U"\x1B[ Ax", {other, ch('x')}},                 // an intermediate byte
+        {U"\x1BOxy\x1B[[Fy", {other, ch('y'), other, ch('y')}},
+        {overlong, {other, ch('x')}},
+        {U"\x1B[" + std::u32string(16, U'9') + U"~\x1B[99999999;5Ax", {other, other, ch('x')}},
         // A control code cuts a sequence short and counts on its own.
         {U"\x1B[1;\r\x1B[1\x1B[A", {ch(13), ext(scan::up)}},
+        {U"\x1B[[\r\x1BO1\x7F", {ch(13), ch(8)}},
         {U"\x1B[1;" + std::u32string(1, delay) + U"x", {ch('x')}},
+        {U"\x1B[1ä\x1BO" + std::u32string(1, delay), {ext(scan::altLetter('O'))}},
     });
 }
 
