@@ -210,7 +210,7 @@ void Console::sleepSeconds(double seconds) {
 }
 
 std::string Console::readLine(std::string_view prompt) {
-    bool wasVisible = screen_.cursor().visible;
+    // The cursor stays shown afterwards: the screens hide it where they want it gone.
     for (;;) {
         print(prompt);
         if (wrapPending_) lineEnd();
@@ -233,42 +233,51 @@ std::string Console::readLine(std::string_view prompt) {
             value.erase(value.find_last_not_of(' ') + 1);
             rest = comma;
         }
-        if (line.find_first_not_of(' ', rest) == std::string::npos) {
-            screen_.cursor().visible = wasVisible;
-            return value;
-        }
+        if (line.find_first_not_of(' ', rest) == std::string::npos) return value;
         lineEnd();
         print("Korrigieren Sie die Eingabe"_cp);
         lineEnd();
     }
 }
 
-// The line editor: the text is shown from the start position on and wraps at column 80.
+// The line editor: the text is shown from the start position on and wraps at column 80 like
+// any written text. A character that goes below the bottom row of the text window scrolls the
+// window up (a line started on row 25 below the window scrolls that row alone); a character in
+// column 80 of the bottom row does not, so the cursor then stays on it.
 std::string Console::editLine() {
-    const int startRow = row(), startColumn = column();
+    int startRow = row();
+    const int startColumn = column();
+    const bool inWindow = startRow >= windowTop_ && startRow <= windowBottom_;
+    const int top = inWindow ? windowTop_ : startRow;
+    const int bottom = inWindow ? windowBottom_ : startRow;
     std::string line;
     std::size_t pos = 0;
     bool inserting = false;
     std::size_t shown = 0;  // cells that show part of the line, blanked again when it shrinks
 
-    auto cellOf = [&](std::size_t i, int& r, int& c) {
-        long linear = (startColumn - 1) + static_cast<long>(i);
-        r = startRow + static_cast<int>(linear / screenColumns);
-        c = static_cast<int>(linear % screenColumns) + 1;
-        return r <= screenRows;
+    auto rowOf = [&](std::size_t i) {
+        return startRow +
+               static_cast<int>((startColumn - 1 + static_cast<long>(i)) / screenColumns);
+    };
+    auto columnOf = [&](std::size_t i) {
+        return static_cast<int>((startColumn - 1 + static_cast<long>(i)) % screenColumns) + 1;
     };
     auto redraw = [&]() {
-        int r, c;
+        while (!line.empty() && rowOf(line.size() - 1) > bottom) {
+            screen_.scrollUp(top, bottom, blank());
+            --startRow;
+        }
         for (std::size_t i = 0; i < std::max(shown, line.size()); ++i) {
-            if (!cellOf(i, r, c)) break;
-            screen_.cellAt(r, c) = Cell{
+            if (rowOf(i) < top) continue;  // scrolled away
+            if (rowOf(i) > bottom) break;
+            screen_.cellAt(rowOf(i), columnOf(i)) = Cell{
                 i < line.size() ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '}, attr_};
         }
         shown = line.size();
-        if (cellOf(std::min(pos, maxLineLength - 1), r, c)) {
-            row() = r;
-            column() = c;
-        }
+        std::size_t at = pos;
+        if (at >= maxLineLength || rowOf(at) > bottom) at = pos - 1;
+        row() = std::max(rowOf(at), top);
+        column() = rowOf(at) < top ? 1 : columnOf(at);
         wrapPending_ = false;
         screen_.cursor().visible = true;
     };
@@ -329,10 +338,10 @@ std::string Console::editLine() {
             // the end of its row.
             int r = startRow, c = startColumn;
             if (!line.empty()) {
-                cellOf(line.size() - 1, r, c);
-                if (c < screenColumns) ++c;
+                r = rowOf(line.size() - 1);
+                c = std::min(columnOf(line.size() - 1) + 1, screenColumns);
             }
-            row() = std::min(r, screenRows);
+            row() = std::max(r, top);
             column() = c;
             lineEnd();
             return line;

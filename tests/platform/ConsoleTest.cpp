@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "platform/HeadlessTerminal.h"
 #include "support/HeadlessRig.h"
 #include "support/Texts.h"
 
@@ -124,6 +127,11 @@ struct LineCase {
     std::string value;
 };
 
+// A failing case and the test list show the case by its name, not as the bytes of the object.
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReadLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ReadLineTest, EditingKeysAndValueRules) {
@@ -208,6 +216,80 @@ TEST(ReadLine, KeepsWhatStandsRightOfTheCursorUntilTypedOver) {
     EXPECT_EQ(rig.text(10, 41, 65), " Dateiname : abc_____.ETT");
 }
 
+// The line editor writes by the same rules as every other write: a character past column 80
+// of the window's bottom row scrolls the window, one into column 80 does not.
+TEST(ReadLine, TypingPastTheBottomRowScrollsTheWindow) {
+    struct Shown {
+        int row, column;
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        int windowTop, startRow, startColumn;
+        std::string typed;
+        std::vector<Shown> shown;
+        int cursorRow, cursorColumn;
+    } cases[] = {
+        {"row 25",
+         1,
+         25,
+         75,
+         "0123456789",
+         {{1, 71, "row 2 "}, {24, 71, "row 012345"}, {25, 1, "6789 "}, {25, 71, "      "}},
+         25,
+         5},
+        {"ends in column 80",
+         1,
+         25,
+         71,
+         "0123456789",
+         {{1, 71, "row 1 "}, {24, 71, "row 24"}, {25, 71, "0123456789"}},
+         25,
+         80},
+        {"window 20 to 25",
+         20,
+         25,
+         79,
+         "abc",
+         {{19, 71, "row 19"}, {20, 71, "row 21"}, {24, 71, "row 25  ab"}, {25, 1, "c "}},
+         25,
+         2},
+    };
+    for (const Case& c : cases) {
+        HeadlessRig rig;
+        for (int r = 1; r <= 25; ++r) {
+            rig.console.locate(r, 71);
+            rig.console.print("row " + std::to_string(r));
+        }
+        rig.console.setTextWindow(c.windowTop, 25);
+        rig.console.locate(c.startRow, c.startColumn);
+        rig.terminal.type(c.typed);
+        EXPECT_THROW(rig.console.readLine(), ScriptEnded);  // stopped before Enter
+        for (const Shown& x : c.shown)
+            EXPECT_EQ(rig.text(x.row, x.column, x.column + static_cast<int>(x.text.size()) - 1),
+                      x.text)
+                << c.name << ", row " << x.row;
+        EXPECT_EQ(rig.console.screen().cursor().row, c.cursorRow) << c.name;
+        EXPECT_EQ(rig.console.screen().cursor().column, c.cursorColumn) << c.name;
+    }
+    HeadlessRig rig;
+    rig.console.locate(25, 75);
+    rig.terminal.type("0123456789\r");
+    EXPECT_EQ(rig.console.readLine(), "0123456789");
+    EXPECT_EQ(rig.text(23, 75, 80), "012345");  // Enter's line end scrolled once more
+    EXPECT_EQ(rig.text(24, 1, 4), "6789");
+}
+
+TEST(ReadLine, LeavesTheCursorShownAndBeepsAtKeysWithoutAMeaning) {
+    HeadlessRig rig;
+    rig.console.showCursor(false);
+    rig.terminal.type("a").press(scan::otherKey).press(scan::pageDown).type("\r");
+    rig.console.locate(5, 1);
+    EXPECT_EQ(rig.console.readLine(), "a");
+    EXPECT_TRUE(rig.console.screen().cursor().visible);
+    EXPECT_EQ(rig.terminal.beeps(), 2);
+}
+
 TEST(Keys, SoftKeyTextArrivesOneCharacterPerRead) {
     HeadlessRig rig;
     rig.console.setSoftKey(1, "LDruck");
@@ -218,6 +300,9 @@ TEST(Keys, SoftKeyTextArrivesOneCharacterPerRead) {
     EXPECT_EQ(rig.console.waitKey(), extendedKey(std::uint8_t(scan::f1 + 1)));
     EXPECT_EQ(rig.console.readKey(), std::string(1, '\0'));  // the scan code is dropped
     EXPECT_EQ(rig.console.pollKey(), "");
+    // A key that the terminal sends but no table knows is an extended key like any other.
+    rig.terminal.press(scan::otherKey);
+    EXPECT_EQ(rig.console.waitKey(), extendedKey(scan::otherKey));
 }
 
 TEST(Keys, BreakEndsTheProgramAndUnmappableCharactersBeep) {
