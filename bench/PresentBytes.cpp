@@ -1,30 +1,51 @@
-// Bytes that the terminal front-end sends: a full screen, then the same screen with one 15-cell
-// field changed, then the unchanged screen again. Runs the front-end on a pseudo-terminal of
-// 80 x 25 and counts what arrives on its master side.
+// Bytes and write() calls that the terminal front-end needs per frame: the browser's screen
+// drawn whole, one step of the browser between two different records and back, a field being
+// typed with the cursor shown, an unchanged screen, and the whole screen again after a resize.
+// Runs the front-end on a pseudo-terminal of 80 x 25; every write() to it is counted here.
 //
 //   build/bench/PresentBytes [TERM]      (default xterm-256color)
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/Cp437.h"
 #include "platform/CursesTerminal.h"
 #include "platform/Screen.h"
+#include "records/FieldLayout.h"
 
 using namespace kartolino;
-using namespace std::chrono_literals;
 
 namespace {
 
-// Reads everything the front-end writes, so that it never blocks on a full pty buffer.
+std::atomic<int> countedFd{-1};
+std::atomic<std::size_t> writeCalls{0}, writtenBytes{0};
+
+}  // namespace
+
+// Every write of the program, curses' included, passes here on its way to the system.
+extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
+    if (fd == countedFd.load()) {
+        ++writeCalls;
+        writtenBytes += size;
+    }
+    return syscall(SYS_write, fd, buffer, size);
+}
+
+namespace {
+
+// Reads and drops what the front-end shows, so that it never blocks on a full pty.
 class MasterReader {
   public:
     explicit MasterReader(int master) : master_(master), thread_([this] { run(); }) {}
@@ -33,67 +54,70 @@ class MasterReader {
         thread_.join();
     }
 
-    // The bytes that arrived since the last call, once nothing more has come for 200 ms.
-    std::size_t settle() {
-        std::size_t seen = total_;
-        auto quietSince = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - quietSince < 200ms) {
-            std::this_thread::sleep_for(10ms);
-            if (total_ != seen) {
-                seen = total_;
-                quietSince = std::chrono::steady_clock::now();
-            }
-        }
-        std::size_t bytes = seen - counted_;
-        counted_ = seen;
-        return bytes;
-    }
-
   private:
     void run() {
         char buffer[4096];
         while (!stop_) {
             pollfd fd{master_, POLLIN, 0};
-            if (poll(&fd, 1, 20) <= 0) continue;
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            total_ += static_cast<std::size_t>(n);
+            if (poll(&fd, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
         }
     }
 
     int master_;
-    std::atomic<std::size_t> total_{0};
-    std::size_t counted_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
-void write(Screen& screen, int row, int column, std::string_view text, std::uint8_t attr) {
-    for (char c : text) screen.cellAt(row, column++) = Cell{static_cast<std::uint8_t>(c), attr};
+void put(Screen& screen, int row, int column, std::string_view cp437Text, std::uint8_t attr) {
+    for (char c : cp437Text)
+        screen.cellAt(row, column++) = Cell{static_cast<std::uint8_t>(c), attr};
 }
 
-// A screen like the program's record form: shaded background, a frame, labels and fields.
-Screen formScreen() {
+// The browser's screen: title frame, the record form's captions and separator, the values of
+// one record blank-filled in black on grey, the number bar and the legend.
+Screen browserScreen(const std::array<std::string_view, 11>& values, int number) {
+    const std::uint8_t normal = makeAttr(7, 0), value = makeAttr(0, 7);
     Screen screen;
-    screen.fill(1, 25, Cell{0xB2, makeAttr(7, 0)});
-    write(screen, 1, 20, "K    A    R    T    O    L    I    N    O "_cp, makeAttr(15, 0));
-    write(screen, 2, 1, "█│ Datei │████████████████████│ Hilfsprogramme │"_cp, makeAttr(7, 0));
-    for (int row = 4; row <= 20; ++row) write(screen, row, 5, std::string(60, ' '), makeAttr(7, 0));
-    const char* labels[] = {"Vorname", "Name",    "Straße", "PLZ",
-                            "Ort",     "Telefon", "Telex",  "Telefax"};
-    int row = 5;
-    for (const char* label : labels) {
-        write(screen, row, 7, cp437::fromUtf8(label), makeAttr(7, 0));
-        write(screen, row, 20, std::string(15, ' '), makeAttr(0, 7));
-        row += 2;
+    const std::string rule(67, "═"_cp[0]);
+    put(screen, 2, 6, std::string("╔"_cp) + rule + std::string("╗"_cp), normal);
+    put(screen, 3, 6, "║"_cp, normal);
+    put(screen, 3, 7, "---------------Suchen & Ändern der Personen - Daten----------------"_cp,
+        normal);
+    put(screen, 3, 74, "║"_cp, normal);
+    put(screen, 4, 6, std::string("╚"_cp) + rule + std::string("╝"_cp), normal);
+    for (const FieldSpec& field : fieldLayout) {
+        put(screen, field.captionRow, field.captionColumn, field.caption, normal);
+        std::string text(values[static_cast<int>(field.field) - 1]);
+        text.resize(static_cast<std::size_t>(field.width()), ' ');
+        put(screen, field.valueRow, field.valueColumn, text, value);
     }
+    put(screen, separatorRow, separatorColumn, std::string(separatorLength, "═"_cp[0]), normal);
+    put(screen, 21, 2, std::string(78, ' '), value);
+    put(screen, 21, 50, "Adress - Nr.:"_cp, value);
+    put(screen, 21, 64, " " + std::to_string(number) + " ", normal);
+    put(screen, 23, 5, "< Taste >   Weiter"_cp, normal);
+    put(screen, 24, 5, "< PgUp  >   Zurück"_cp, normal);
+    put(screen, 23, 32, "<   A   >   Ändern"_cp, normal);
+    put(screen, 24, 60, "<  ESC  >   Beenden "_cp, normal);
+    put(screen, 23, 60, "<   S   >   Suchen "_cp, normal);
     return screen;
+}
+
+struct Figures {
+    std::size_t bytes = 0, writes = 0;
+};
+
+Figures sinceLast() {
+    static std::size_t bytes = 0, writes = 0;
+    Figures figures{writtenBytes - bytes, writeCalls - writes};
+    bytes = writtenBytes;
+    writes = writeCalls;
+    return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "C.UTF-8");
     setenv("TERM", argc > 1 ? argv[1] : "xterm-256color", 1);
 
     int master = -1, slave = -1;
@@ -108,35 +132,62 @@ int main(int argc, char** argv) {
     std::FILE* in = fdopen(slave, "r");
     std::FILE* out = fdopen(dup(slave), "w");
 
-    std::size_t full = 0, field = 0, fieldWithCursor = 0, unchanged = 0;
+    const std::array<std::string_view, 11> first = {"Hans-Peter"_cp,
+                                                    "Mayr"_cp,
+                                                    "Ringstraße 5"_cp,
+                                                    "8000"_cp,
+                                                    "München"_cp,
+                                                    "089 123456"_cp,
+                                                    ""_cp,
+                                                    "089 123457"_cp,
+                                                    "Kunde seit 1987"_cp,
+                                                    ""_cp,
+                                                    ""_cp};
+    const std::array<std::string_view, 11> second = {
+        "Grete"_cp,  "Gans"_cp, "Am Teich 2"_cp,  "5300"_cp,      "Bonn"_cp, "0228 55 66"_cp,
+        "886655"_cp, ""_cp,     "Lieferantin"_cp, "Zahlt bar"_cp, ""_cp};
+
+    struct Row {
+        const char* what;
+        Figures figures;
+    };
+    std::vector<Row> rows;
+    bool oneWriteEach = true;
     {
         CursesTerminal terminal(in, out);
-        Screen screen = formScreen();
-        terminal.present(screen);
-        full = reader.settle();
-
-        write(screen, 5, 20, "Hans-Peter Mayr", makeAttr(0, 7));
-        terminal.present(screen);
-        field = reader.settle();
-
-        // Typing: the field changes again and the visible cursor stands behind it.
-        write(screen, 7, 20, "Mustermann-Lenz", makeAttr(0, 7));
-        screen.cursor() = CursorState{7, 35, true, 7, 8};
-        terminal.present(screen);
-        fieldWithCursor = reader.settle();
-
-        terminal.present(screen);
-        unchanged = reader.settle();
+        countedFd = fileno(out);
+        sinceLast();
+        auto frame = [&](const char* what, const Screen& screen) {
+            terminal.present(screen);
+            rows.push_back({what, sinceLast()});
+        };
+        Screen one = browserScreen(first, 1), two = browserScreen(second, 2);
+        frame("browser screen drawn whole", one);
+        frame("browser step, record 1 to 2", two);
+        frame("browser step, record 2 to 1", one);
+        Screen typing = one;
+        put(typing, 8, 17, "Hans-Peter Mayr", makeAttr(0, 7));
+        typing.cursor() = CursorState{8, 32, true, 7, 8};
+        frame("a field typed, cursor shown", typing);
+        frame("unchanged screen", typing);
+        std::raise(SIGWINCH);  // the same size: the whole screen is drawn again
+        terminal.nextKey(terminal.now());
+        rows.push_back({"full repaint after a resize", sinceLast()});
+        countedFd = -1;
     }
-    reader.settle();
 
     std::printf("TERM=%s\n", std::getenv("TERM"));
-    std::printf("full screen:                     %zu bytes\n", full);
-    std::printf("one 15-cell field changed:       %zu bytes (goal < 60)\n", field);
-    std::printf("field changed, cursor shown:     %zu bytes\n", fieldWithCursor);
-    std::printf("unchanged screen presented:      %zu bytes\n", unchanged);
+    std::printf("%-32s %7s %7s\n", "frame", "bytes", "writes");
+    for (const Row& row : rows) {
+        std::printf("%-32s %7zu %7zu\n", row.what, row.figures.bytes, row.figures.writes);
+        bool unchanged = std::string_view(row.what) == "unchanged screen";
+        if (row.figures.writes != (unchanged ? 0u : 1u)) oneWriteEach = false;
+    }
+    bool smallSteps = rows[1].figures.bytes < 200 && rows[2].figures.bytes < 200;
+    std::printf("one write per frame: %s; browser step under 200 bytes: %s\n",
+                oneWriteEach ? "yes" : "NO", smallSteps ? "yes" : "NO");
     std::fclose(in);
     std::fclose(out);
     close(master);
-    return field < 60 ? 0 : 1;
+    return oneWriteEach && smallSteps ? 0 : 1;
 }

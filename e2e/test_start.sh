@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program starts in an 80 x 25 pane with its title screen, asks for a larger window when
 # the pane is too small, gives the terminal to the shell on Ctrl+Z and back, survives a byte
-# that makes no character, and leaves the terminal intact after Ctrl+C and after SIGTERM.
+# that makes no character, and leaves the terminal intact after Ctrl+C, SIGTERM and SIGQUIT.
 source "$(dirname "$0")/lib.sh"
 
 expect_terminal_restored() {
@@ -56,4 +56,14 @@ wait_for_text "K A R T O L I N O"
 kill -TERM "$(program_pid)"
 wait_for_exit
 [ "$E2E_EXIT_STATUS" = 143 ] || e2e_fail "exit status $E2E_EXIT_STATUS after SIGTERM, not 143"
+expect_terminal_restored
+
+# SIGQUIT likewise (Ctrl+\ where the terminal makes it a signal), with status 128 + 3.
+rm -f "$E2E_DIR/pid"
+send_keys clear Enter
+send_keys run_program Enter
+wait_for_text "K A R T O L I N O"
+kill -QUIT "$(program_pid)"
+wait_for_exit
+[ "$E2E_EXIT_STATUS" = 131 ] || e2e_fail "exit status $E2E_EXIT_STATUS after SIGQUIT, not 131"
 expect_terminal_restored

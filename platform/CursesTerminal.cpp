@@ -10,37 +10,29 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/Cp437.h"
 #include "platform/ExitRequest.h"
 #include "platform/Failure.h"
+#include "platform/FrameWriter.h"
 #include "platform/KeyDecoder.h"
+#include "platform/TerminfoCodes.h"
 
 namespace kartolino {
-
-CursesStyle cursesStyle(std::uint8_t attribute, bool sixteenColours) noexcept {
-    Cell cell{' ', attribute};
-    CursesStyle style;
-    style.background = cursesColour(cell.background());
-    if (sixteenColours) {
-        style.foreground = cursesColour(cell.foreground());
-    } else {
-        style.foreground = cursesColour(cell.foreground() & 7);
-        style.bold = (cell.foreground() & 8) != 0;
-    }
-    style.blink = cell.blinks();
-    return style;
-}
 
 namespace {
 
@@ -48,11 +40,12 @@ using Clock = std::chrono::steady_clock;
 using Millis = Terminal::Millis;
 
 // A lone Escape counts as the Esc key once nothing else has followed it for this long.
-constexpr Millis escapeDelay{25};
+constexpr Millis defaultEscapeDelay{25};
+constexpr long longestEscapeDelay = 10'000;
 constexpr int ctrlZ = 0x1A;
 
-constexpr std::wstring_view tooSmallNotice =
-    L"Bitte das Fenster auf mindestens 80 x 25 Zeichen vergrößern";
+constexpr std::string_view tooSmallNotice =
+    "Bitte das Fenster auf mindestens 80 x 25 Zeichen vergrößern";
 
 // What the signal handlers leave for the next wait. They only set these and write one byte to
 // the wake pipe, which ends a poll().
@@ -75,7 +68,8 @@ extern "C" void onSignal(int signal) {
     errno = savedErrno;
 }
 
-constexpr std::array<int, 6> handledSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 7> handledSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,
+                                               SIGHUP,   SIGINT,  SIGQUIT};
 
 // The terminal that an uncaught exception must restore before the program aborts.
 CursesTerminal::Impl* activeTerminal = nullptr;
@@ -123,16 +117,80 @@ int millisUntil(Millis deadline, Millis now) {
     return left > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(left);
 }
 
-// The string of a terminfo capability, or "" where the terminal has none.
-std::string capability(const char* name, int parameter = -1) {
-    char* text = tigetstr(name);
-    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return {};
-    if (parameter < 0) return text;
-    char* filled = tiparm(text, parameter);
-    return filled != nullptr ? filled : std::string();
+// Characters of UTF-8 text (the bytes that do not continue one).
+std::size_t characters(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The notice, word-wrapped to the terminal's width, with the size the terminal has now.
+std::vector<std::string> tooSmallLines(int rows, int columns) {
+    std::size_t width = columns > 0 ? static_cast<std::size_t>(columns) : 1;
+    std::vector<std::string> lines(1);
+    std::string_view rest = tooSmallNotice;
+    while (!rest.empty()) {
+        std::size_t end = rest.find(' ');
+        std::string_view word = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!lines.back().empty() && characters(lines.back()) + 1 + characters(word) > width)
+            lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+    }
+    lines.push_back("(jetzt " + std::to_string(columns) + " x " + std::to_string(rows) + ")");
+    return lines;
+}
+
+// The character set that the environment's locale name asks for ("ISO-8859-1" of
+// "de_DE.ISO-8859-1@euro"), or "" where it names none.
+std::string requestedCharset() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        std::string_view name = value;
+        std::size_t dot = name.find('.');
+        if (dot == std::string_view::npos) return {};
+        name = name.substr(dot + 1);
+        return std::string(name.substr(0, name.find('@')));
+    }
+    return {};
+}
+
+bool isUtf8(std::string_view charset) {
+    std::string plain;
+    for (char c : charset)
+        if (c != '-') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return plain == "utf8";
+}
+
+// The screens are drawn and typed through UTF-8. A locale of C or POSIX is most likely a UTF-8
+// terminal all the same; one that names another character set is refused, also where that
+// locale is not installed (the C library then falls back to C).
+void useUtf8Locale() {
+    std::string codeset = nl_langinfo(CODESET);
+    if (codeset == "ANSI_X3.4-1968") {
+        std::string requested = requestedCharset();
+        if (!requested.empty() && !isUtf8(requested)) codeset = requested;
+    }
+    if (codeset == "ANSI_X3.4-1968" && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) return;
+    if (isUtf8(codeset)) return;
+    throw std::runtime_error("Der Zeichensatz \"" + codeset +
+                             "\" der Locale wird nicht unterstützt; KARTOLINO braucht eine "
+                             "UTF-8-Locale (etwa LANG=de_DE.UTF-8)");
 }
 
 }  // namespace
+
+Terminal::Millis escapeDelayFrom(const char* setting) noexcept {
+    if (setting == nullptr || *setting == '\0') return defaultEscapeDelay;
+    char* end = nullptr;
+    errno = 0;
+    long millis = std::strtol(setting, &end, 10);
+    if (errno != 0 || *end != '\0' || millis < 0 || millis > longestEscapeDelay)
+        return defaultEscapeDelay;
+    return Millis(millis);
+}
 
 class CursesTerminal::Impl {
   public:
@@ -140,7 +198,7 @@ class CursesTerminal::Impl {
     ~Impl() { release(); }
 
     void open();
-    void restore() noexcept;  // gives the terminal back; a later update takes it again
+    void restore() noexcept;  // gives the terminal back; resume() takes it again
 
     void present(const Screen& screen);
     std::optional<KeyEvent> nextKey(std::optional<Millis> deadline, int alsoWakeOn);
@@ -148,19 +206,16 @@ class CursesTerminal::Impl {
     Millis now() const { return std::chrono::duration_cast<Millis>(Clock::now() - start_); }
 
   private:
-    enum class ColourMode { none, eight, sixteen };
-
     void release() noexcept;
-    void setUpColours();
     void handleSignals();
     void readInput();
+    void collectKeys();
     void adjustToSize();
     void repaint();
     void draw();
-    void showNotice();
-    void setCursor(const CursorState& cursor);
     void suspend();
-    void send(const std::string& bytes);
+    void resume();
+    void send(const std::string& bytes) noexcept;
     void drainWakePipe() noexcept;
 
     std::FILE* in_;
@@ -175,34 +230,23 @@ class CursesTerminal::Impl {
     Clock::time_point start_ = Clock::now();
 
     KeyDecoder decoder_;
+    Utf8Reader utf8_;
+    std::deque<KeyEvent> keys_;  // decoded and not yet taken
+    Millis escapeDelay_ = defaultEscapeDelay;
     Millis escapeDeadline_{0};
 
-    // How each attribute byte is drawn, and the glyph of each code page 437 byte.
-    std::array<attr_t, 256> attributes_{};
-    std::array<short, 256> pairs_{};
-    std::array<wchar_t, 256> glyphs_{};
-
+    std::optional<FrameWriter> writer_;
     Screen wanted_;  // the program's screen as last presented
     bool hasWanted_ = false;
-    Screen shown_;  // what the terminal shows (valid while shownValid_)
-    bool shownValid_ = false;
     bool tooSmall_ = false;
-    int cursorVisibility_ = -1;    // as last set with curs_set, -1 unknown
-    std::string underlineCursor_;  // DECSCUSR steady underline, where the terminal has it
-    std::string blockCursor_;
-    std::string defaultCursor_;
-    Utf8Reader utf8_;
-    const std::string* cursorShape_ = nullptr;  // last sent
-    bool shapeSent_ = false;  // a shape was sent: the terminal's own comes back at the end
 };
 
 void CursesTerminal::Impl::open() {
     inFd_ = fileno(in_);
     outFd_ = fileno(out_);
-    // Without a configured locale the terminal is still most likely UTF-8; the glyphs need a
-    // UTF-8 character type, and an explicitly configured other one is respected.
-    if (std::string_view(nl_langinfo(CODESET)) == "ANSI_X3.4-1968")
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    useUtf8Locale();
+    checkTerminalType(outFd_);
+    escapeDelay_ = escapeDelayFrom(std::getenv("ESCDELAY"));
 
     if (pipe2(wakePipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -218,27 +262,13 @@ void CursesTerminal::Impl::open() {
     signalsInstalled_ = true;
 
     screen_ = newterm(nullptr, out_, in_);
-    if (screen_ == nullptr) {
-        const char* term = std::getenv("TERM");
-        throw std::runtime_error(std::string("Terminal \"") + (term ? term : "") +
-                                 "\" ist unbekannt");
-    }
+    if (screen_ == nullptr) throw std::runtime_error(unknownTerminalMessage());
     set_term(screen_);
     raw();
     noecho();
     nonl();
-    keypad(stdscr, FALSE);  // the key decoder reads the sequences
-    intrflush(stdscr, FALSE);
-    typeahead(-1);  // an update is never cut short by waiting keys
-    leaveok(stdscr, TRUE);
-    setUpColours();
-    for (std::size_t b = 0; b < glyphs_.size(); ++b)
-        glyphs_[b] = b == 0 ? L' ' : static_cast<wchar_t>(cp437::codePointOf(b));
-
-    underlineCursor_ = capability("Ss", 4);
-    blockCursor_ = capability("Ss", 2);
-    defaultCursor_ = capability("Se");
-    if (defaultCursor_.empty()) defaultCursor_ = capability("Ss", 0);
+    keypad(stdscr, FALSE);  // the key decoder reads the sequences; this also sends curses' start
+    writer_.emplace(terminfoCodes());
 
     activeTerminal = this;
     previousTerminate = std::set_terminate([] {
@@ -250,52 +280,8 @@ void CursesTerminal::Impl::open() {
     adjustToSize();
 }
 
-void CursesTerminal::Impl::setUpColours() {
-    ColourMode mode = ColourMode::none;
-    if (has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= 128)
-            mode = ColourMode::sixteen;
-        else if (COLORS >= 8 && COLOR_PAIRS >= 64)
-            mode = ColourMode::eight;
-    }
-    int foregrounds = mode == ColourMode::sixteen ? 16 : 8;
-    int combinations = foregrounds * 8;
-    // Pair 0 then stands for the terminal's own colours, which curses need not set again after
-    // each update.
-    if (mode != ColourMode::none && COLOR_PAIRS > combinations) use_default_colors();
-    // Light grey on black is pair 0 where the terminal has no pair to spare (the Linux console
-    // has 64), and black on black takes the number that leaves free. Elsewhere pair 0 stays
-    // out: it shows the terminal's own default colours.
-    constexpr int lightGreyOnBlack = 7;
-    auto pairOf = [&](int combination) {
-        if (COLOR_PAIRS > combinations) return combination + 1;
-        if (combination == lightGreyOnBlack) return 0;
-        return combination == 0 ? lightGreyOnBlack : combination;
-    };
-    for (int a = 0; a < 256; ++a) {
-        auto attribute = static_cast<std::uint8_t>(a);
-        Cell cell{' ', attribute};
-        if (mode == ColourMode::none) {
-            attributes_[a] = (cell.background() != 0 ? A_REVERSE : A_NORMAL) |
-                             (cell.foreground() & 8 ? A_BOLD : A_NORMAL) |
-                             (cell.blinks() ? A_BLINK : A_NORMAL);
-            pairs_[a] = 0;
-            continue;
-        }
-        CursesStyle style = cursesStyle(attribute, mode == ColourMode::sixteen);
-        int foreground = mode == ColourMode::sixteen ? cell.foreground() : cell.foreground() & 7;
-        int pair = pairOf(cell.background() * foregrounds + foreground);
-        if (pair != 0)
-            init_pair(static_cast<short>(pair), static_cast<short>(style.foreground),
-                      static_cast<short>(style.background));
-        pairs_[a] = static_cast<short>(pair);
-        attributes_[a] = (style.bold ? A_BOLD : A_NORMAL) | (style.blink ? A_BLINK : A_NORMAL);
-    }
-}
-
-void CursesTerminal::Impl::send(const std::string& bytes) {
-    if (bytes.empty()) return;
-    std::fflush(out_);
+// One write for the whole of `bytes`, unless the terminal takes only part of it.
+void CursesTerminal::Impl::send(const std::string& bytes) noexcept {
     for (std::size_t done = 0; done < bytes.size();) {
         ssize_t n = ::write(outFd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
@@ -306,11 +292,15 @@ void CursesTerminal::Impl::send(const std::string& bytes) {
 
 void CursesTerminal::Impl::restore() noexcept {
     if (screen_ == nullptr || isendwin()) return;
+    if (writer_) send(writer_->release());
     endwin();
-    if (shapeSent_) send(defaultCursor_);
-    shapeSent_ = false;
-    cursorShape_ = nullptr;
-    cursorVisibility_ = -1;
+}
+
+// Pre: restore() gave the terminal back. Curses' next update sets the modes again and goes back
+// to the program's screen; then the frame is drawn anew.
+void CursesTerminal::Impl::resume() {
+    doupdate();
+    adjustToSize();
 }
 
 void CursesTerminal::Impl::release() noexcept {
@@ -362,43 +352,16 @@ void CursesTerminal::Impl::adjustToSize() {
     if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     tooSmall_ = LINES < screenRows || COLS < screenColumns;
+    writer_->setTerminalSize(LINES, COLS);
     repaint();
 }
 
 void CursesTerminal::Impl::repaint() {
-    cursorShape_ = nullptr;  // a resumed or resized terminal may have lost it
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    shownValid_ = false;
+    writer_->forget();
     if (tooSmall_)
-        showNotice();
+        send(writer_->notice(tooSmallLines(LINES, COLS)));
     else if (hasWanted_)
         draw();
-}
-
-// The notice, word-wrapped to the terminal's width, with the size it has now.
-void CursesTerminal::Impl::showNotice() {
-    std::wstring size = L"(jetzt " + std::to_wstring(COLS) + L" x " + std::to_wstring(LINES) + L")";
-    std::vector<std::wstring> lines(1);
-    std::size_t width = COLS > 0 ? static_cast<std::size_t>(COLS) : 1;
-    std::wstring_view rest = tooSmallNotice;
-    while (!rest.empty()) {
-        std::size_t end = rest.find(L' ');
-        std::wstring_view word = rest.substr(0, end);
-        rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
-        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
-            lines.emplace_back();
-        if (!lines.back().empty()) lines.back() += L' ';
-        lines.back() += word;
-    }
-    lines.push_back(size);
-    for (std::size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i)
-        mvwaddnwstr(stdscr, static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(width));
-    if (cursorVisibility_ != 0) curs_set(0);
-    cursorVisibility_ = 0;
-    leaveok(stdscr, TRUE);
-    wnoutrefresh(stdscr);
-    doupdate();
 }
 
 void CursesTerminal::Impl::present(const Screen& screen) {
@@ -407,57 +370,8 @@ void CursesTerminal::Impl::present(const Screen& screen) {
     if (!tooSmall_ && screen_ != nullptr) draw();
 }
 
-// Sends the cells that differ from what the terminal shows, then the cursor.
 void CursesTerminal::Impl::draw() {
-    bool changed = !shownValid_ || wanted_.cursor() != shown_.cursor();
-    std::array<cchar_t, screenColumns> run{};
-    for (int row = 1; row <= screenRows; ++row) {
-        for (int column = 1; column <= screenColumns;) {
-            if (shownValid_ && wanted_.cellAt(row, column) == shown_.cellAt(row, column)) {
-                ++column;
-                continue;
-            }
-            int first = column;
-            int length = 0;
-            while (column <= screenColumns &&
-                   (!shownValid_ || wanted_.cellAt(row, column) != shown_.cellAt(row, column))) {
-                const Cell& cell = wanted_.cellAt(row, column);
-                wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
-                setcchar(&run[length++], text, attributes_[cell.attr], pairs_[cell.attr], nullptr);
-                ++column;
-            }
-            // The _wchnstr form neither moves the cursor nor wraps, also in column 80 of row 25.
-            mvwadd_wchnstr(stdscr, row - 1, first - 1, run.data(), length);
-            changed = true;
-        }
-    }
-    if (!changed) return;
-    shown_ = wanted_;
-    shownValid_ = true;
-    setCursor(wanted_.cursor());
-}
-
-void CursesTerminal::Impl::setCursor(const CursorState& cursor) {
-    if (!cursor.visible && cursorVisibility_ != 0) {
-        curs_set(0);  // hidden before the update, so that it does not flicker along
-        cursorVisibility_ = 0;
-    }
-    leaveok(stdscr, cursor.visible ? FALSE : TRUE);
-    if (cursor.visible) wmove(stdscr, cursor.row - 1, cursor.column - 1);
-    wnoutrefresh(stdscr);
-    doupdate();
-    if (!cursor.visible) return;
-    if (cursorVisibility_ != 1) {
-        curs_set(1);
-        cursorVisibility_ = 1;
-    }
-    // Scan lines 7 to 8 of the eight-line cell are the underline; one reaching higher is a block.
-    const std::string* shape = cursor.startLine >= 5 ? &underlineCursor_ : &blockCursor_;
-    if (shape != cursorShape_) {
-        send(*shape);
-        cursorShape_ = shape;
-        shapeSent_ = true;
-    }
+    send(writer_->frame(wanted_));
 }
 
 void CursesTerminal::Impl::suspend() {
@@ -472,7 +386,7 @@ void CursesTerminal::Impl::suspend() {
     ::kill(0, SIGTSTP);  // stops here until the shell resumes the program
     sigaction(SIGTSTP, &previous, nullptr);
     pendingRepaint = 0;  // the SIGCONT of this resumption: repainted here
-    adjustToSize();      // the first update after endwin takes the terminal again
+    resume();
 }
 
 // Pre: poll() found the terminal readable or hung up. The front-end reads the bytes itself
@@ -486,15 +400,31 @@ void CursesTerminal::Impl::readInput() {
     if (count <= 0) throw ProgramExit{128 + SIGHUP, ""};
     for (ssize_t i = 0; i < count; ++i)
         utf8_.add(buffer[i], [this](char32_t c) { decoder_.add(c); });
-    if (decoder_.waiting()) escapeDeadline_ = now() + escapeDelay;
+    if (decoder_.waiting()) escapeDeadline_ = now() + escapeDelay_;
+    collectKeys();
+}
+
+// Keys typed while the notice asks for a larger terminal would act on a screen the user cannot
+// see: they are dropped with a beep. Ctrl+C and Ctrl+Z keep working.
+void CursesTerminal::Impl::collectKeys() {
+    while (auto event = decoder_.take()) {
+        bool control = event->kind == KeyEvent::Kind::breakKey ||
+                       (event->kind == KeyEvent::Kind::character && event->code == ctrlZ);
+        if (tooSmall_ && !control)
+            ::beep();
+        else
+            keys_.push_back(*event);
+    }
 }
 
 std::optional<KeyEvent> CursesTerminal::Impl::nextKey(std::optional<Millis> deadline,
                                                       int alsoWakeOn) {
     for (;;) {
         handleSignals();
-        if (auto event = decoder_.take()) {
-            if (event->kind == KeyEvent::Kind::character && event->code == ctrlZ) {
+        if (!keys_.empty()) {
+            KeyEvent event = keys_.front();
+            keys_.pop_front();
+            if (event.kind == KeyEvent::Kind::character && event.code == ctrlZ) {
                 suspend();
                 continue;
             }
@@ -505,10 +435,12 @@ std::optional<KeyEvent> CursesTerminal::Impl::nextKey(std::optional<Millis> dead
             // The rest of a sequence may have arrived while the program did not read (during
             // a pause): only when nothing waits did the Escape delay really pass.
             pollfd input{inFd_, POLLIN, 0};
-            if (::poll(&input, 1, 0) > 0)
+            if (::poll(&input, 1, 0) > 0) {
                 readInput();
-            else
+            } else {
                 decoder_.timeout();
+                collectKeys();
+            }
             continue;
         }
         // Block for ever, unless a sequence is incomplete or the caller gave a deadline.
@@ -537,13 +469,15 @@ std::optional<KeyEvent> CursesTerminal::Impl::nextKey(std::optional<Millis> dead
 }
 
 void CursesTerminal::Impl::sleepUntil(Millis deadline) {
-    // Only the wake pipe is watched: keys stay queued in the terminal, a resize repaints.
+    // Keys stay queued in the terminal, except while the terminal is too small: those are
+    // dropped as they come. A resize repaints.
     for (;;) {
         handleSignals();
         Millis start = now();
         if (start >= deadline) return;
-        pollfd fd{wakePipe_[0], POLLIN, 0};
-        ::poll(&fd, 1, millisUntil(deadline, start));
+        std::array<pollfd, 2> fds = {pollfd{wakePipe_[0], POLLIN, 0}, pollfd{inFd_, POLLIN, 0}};
+        ::poll(fds.data(), tooSmall_ ? 2 : 1, millisUntil(deadline, start));
+        if (tooSmall_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
     }
 }
 

@@ -1,8 +1,9 @@
-// The real front-end: an ncursesw terminal that shows the 80 x 25 screen at its top left and
-// turns the terminal's keys into DOS keys. The terminal is restored however the program ends.
+// The real front-end: a terminal described by terminfo that shows the 80 x 25 screen at its top
+// left and turns the terminal's keys into DOS keys. ncursesw sets the terminal's modes and gives
+// them back; the frames are written by the front-end's own FrameWriter, one write each. The
+// terminal is restored however the program ends.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -12,7 +13,10 @@ namespace kartolino {
 
 class CursesTerminal : public Terminal {
   public:
-    CursesTerminal();  // takes over the terminal of standard input and output
+    // Takes over the terminal of standard input and output. A terminal type that terminfo does
+    // not know or that cannot place the cursor, and a locale whose characters are not UTF-8,
+    // are refused with a std::runtime_error that says so in German.
+    CursesTerminal();
     // Takes over the terminal behind `in` and `out` (a pseudo-terminal, for measurements).
     CursesTerminal(std::FILE* in, std::FILE* out);
     ~CursesTerminal() override;  // gives it back as it was
@@ -32,21 +36,8 @@ class CursesTerminal : public Terminal {
     std::unique_ptr<Impl> impl_;
 };
 
-// The curses colour of a DOS colour 0 to 15. DOS counts blue, green, red from bit 0, curses
-// red, green, blue: bits 0 and 2 change places, the brightness bit 3 stays.
-constexpr int cursesColour(int dosColour) noexcept {
-    return ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2) | (dosColour & 8);
-}
-
-// How a DOS attribute byte is shown: curses colours and attributes. A terminal with 16 colours
-// shows a bright foreground as colours 8 to 15; one with 8 shows it bold on the base colour.
-struct CursesStyle {
-    int foreground = 7;
-    int background = 0;
-    bool bold = false;
-    bool blink = false;
-    bool operator==(const CursesStyle&) const = default;
-};
-CursesStyle cursesStyle(std::uint8_t attribute, bool sixteenColours) noexcept;
+// How long a lone Escape waits for the rest of a key's sequence: the ESCDELAY setting in
+// milliseconds, as curses programs read it; 25 ms when it is unset or no number of 0 to 10000.
+Terminal::Millis escapeDelayFrom(const char* setting) noexcept;
 
 }  // namespace kartolino

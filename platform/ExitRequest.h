@@ -1,5 +1,5 @@
-// A termination signal (SIGTERM, SIGHUP, or SIGINT sent from outside) is noted by the signal
-// handler and acted on by whatever wait of the platform is running: a key wait, a pause, a
+// A termination signal (SIGTERM, SIGHUP, SIGQUIT, or SIGINT sent from outside) is noted by the
+// signal handler and acted on by whatever wait of the platform is running: a key wait, a pause, a
 // printer write, a command's end.
 #pragma once
 

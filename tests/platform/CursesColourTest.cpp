@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/CursesTerminal.h"
+#include "platform/FrameWriter.h"
 
 namespace kartolino {
 namespace {
