@@ -36,24 +36,6 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The folder of the helper commands, found from where the program's own executable lies, so
-// that a moved or unpacked installation still finds its own: "helpers" beside the executable
-// (the build tree), else "libexec/kartolino" beside its "bin" folder (an installation). ""
-// where neither exists.
-std::string helperFolder() {
-    std::string exe(4096, '\0');
-    ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
-    exe.resize(static_cast<std::size_t>(length));
-    std::string folder = exe.substr(0, exe.rfind('/'));
-    if (std::string beside = folder + "/helpers"; isFolder(beside)) return beside;
-    std::string prefix = folder.substr(0, folder.rfind('/'));
-    if (std::string installed = prefix + "/libexec/kartolino"; isFolder(installed)) {
-        return installed;
-    }
-    return {};
-}
-
 // Everything the child needs, made before the fork: after it only exec may follow.
 struct CommandSetting {
     std::vector<std::string> arguments;
@@ -61,13 +43,15 @@ struct CommandSetting {
     std::vector<char*> argv;
     std::vector<char*> envp;
 
-    explicit CommandSetting(std::string_view commandLine) {
+    CommandSetting(std::string_view commandLine, const std::string& helpers) {
         const char* comspec = std::getenv("COMSPEC");
         bool ownInterpreter = comspec && *comspec;
         if (ownInterpreter) {
             arguments = {comspec, "/C", std::string(commandLine)};
         } else {
-            arguments = {"/bin/sh", "-c", std::string(commandLine)};
+            // -f: like the system's own command interpreter the shell leaves "*" and "?" to the
+            // commands, which match them without regard to case ("dir *.ETT").
+            arguments = {"/bin/sh", "-f", "-c", std::string(commandLine)};
         }
         for (char** entry = environ; *entry; ++entry) {
             if (startsWith(*entry, "TERM=") || startsWith(*entry, "COLUMNS=") ||
@@ -83,7 +67,6 @@ struct CommandSetting {
         if (!ownInterpreter) {
             const char* path = std::getenv("PATH");
             std::string rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-            std::string helpers = helperFolder();
             environment.push_back("PATH=" + (helpers.empty() ? rest : helpers + ":" + rest));
         }
         for (std::string& a : arguments) argv.push_back(a.data());
@@ -139,9 +122,27 @@ void sendToCommand(int master, std::string_view bytes) noexcept {
 
 }  // namespace
 
+std::string helperFolderFor(const std::string& executable) {
+    const std::string folder = executable.substr(0, executable.rfind('/'));
+    if (std::string beside = folder + "/helpers"; isFolder(beside)) return beside;
+    const std::string prefix = folder.substr(0, folder.rfind('/'));
+    if (std::string installed = prefix + "/libexec/kartolino"; isFolder(installed)) {
+        return installed;
+    }
+    return {};
+}
+
+std::string helperFolderOfThisProgram() {
+    std::string exe(4096, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
+    exe.resize(static_cast<std::size_t>(length));
+    return helperFolderFor(exe);
+}
+
 void PtyShell::runShellCommand(Console& console, std::string_view commandLine) {
     if (commandLine.size() > longestCommandLine) throw Failure(failure::badArgument);
-    CommandSetting setting(commandLine);
+    CommandSetting setting(commandLine, helperFolder_);
 
     int execReport[2];
     if (::pipe2(execReport, O_CLOEXEC) != 0) throw Failure(startFailure(errno));
@@ -159,7 +160,7 @@ void PtyShell::runShellCommand(Console& console, std::string_view commandLine) {
     if (child == 0) {
         // The command starts with the signals as a shell would find them.
         for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN,
-                           SIGTTOU, SIGWINCH}) {
+                           SIGTTOU, SIGWINCH, SIGXFSZ}) {
             ::signal(signal, SIG_DFL);
         }
         sigset_t none;

@@ -10,12 +10,23 @@
 
 namespace kartolino {
 
+// The folder of the helper commands, found from where the program's executable lies, so that a
+// moved or unpacked installation still finds its own: "helpers" beside the executable (the
+// build tree), else "libexec/kartolino" beside its "bin" folder (an installation); "" where
+// neither exists. No path is fixed at build time.
+std::string helperFolderFor(const std::string& executable);
+std::string helperFolderOfThisProgram();
+
 class PtyShell : public Shell {
   public:
+    explicit PtyShell(std::string helperFolder = helperFolderOfThisProgram())
+        : helperFolder_(std::move(helperFolder)) {}
     // COMSPEC set: that interpreter with "/C" and the command line. Unset: /bin/sh -c, with the
-    // program's helper folder ("helpers" beside it, or "libexec/kartolino" beside its "bin"
-    // folder once installed) first on PATH.
+    // helper folder first on PATH; the shell expands no wildcards.
     void runShellCommand(Console& console, std::string_view commandLine) override;
+
+  private:
+    std::string helperFolder_;
 };
 
 // Turns a command's terminal output (UTF-8 with escape sequences, in chunks that may split a

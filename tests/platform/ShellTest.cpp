@@ -113,16 +113,28 @@ TEST(PtyShell, AnInterpreterThatCannotStartIsRefused) {
     }
 }
 
-TEST(PtyShell, TheHelperFolderComesFirstOnPath) {
+TEST(PtyShell, TheHelperFolderComesFirstOnPathAndWildcardsReachTheCommand) {
     Comspec unset(nullptr);
     HeadlessRig rig;
-    PtyShell shell;
-    shell.runShellCommand(rig.console, "printf '%s' \"${PATH%%:*}\"; printf ' %s' \"$TERM\"");
-    std::filesystem::path helpers =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "helpers";
-    std::string expected = helpers.string() + " dumb";
-    ASSERT_LT(expected.size(), 80u);
+    PtyShell shell("/opt/kartolino-helpers");
+    shell.runShellCommand(rig.console,
+                          "printf '%s' \"${PATH%%:*}\"; printf ' %s' \"$TERM\" /*.ETT");
+    const std::string expected = "/opt/kartolino-helpers dumb /*.ETT";
     EXPECT_EQ(rig.text(1, 1, static_cast<int>(expected.size())), expected);
+}
+
+TEST(PtyShell, FindsItsHelpersBesideTheProgramOrInstalledBesideItsBinFolder) {
+    TempDirectory dir;
+    const std::filesystem::path root = dir.path;
+    std::filesystem::create_directories(root / "build" / "helpers");
+    std::filesystem::create_directories(root / "usr" / "bin");
+    std::filesystem::create_directories(root / "usr" / "libexec" / "kartolino");
+    std::filesystem::create_directories(root / "bare");
+    EXPECT_EQ(helperFolderFor((root / "build" / "kartolino").string()),
+              (root / "build" / "helpers").string());
+    EXPECT_EQ(helperFolderFor((root / "usr" / "bin" / "kartolino").string()),
+              (root / "usr" / "libexec" / "kartolino").string());
+    EXPECT_EQ(helperFolderFor((root / "bare" / "kartolino").string()), "");
 }
 
 TEST(TeletypeFilter, KeepsTextAcrossChunksAndDropsSequences) {
