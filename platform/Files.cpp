@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/FaultSeam.h"
 
 namespace kartolino {
 
@@ -103,7 +104,9 @@ int renameNoReplace(int dirFd, const char* from, const char* to) noexcept {
 
 // The names in the directory, "." and ".." left out; none (errno set) when it cannot be read.
 std::optional<std::vector<std::string>> entryNames(int dirFd) {
-    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int listFd = faults::call(faults::Operation::list, {}, [&] {
+        return ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
     if (listFd < 0) return std::nullopt;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), ::closedir);
     if (!dir) {
@@ -240,8 +243,10 @@ RecordFile Files::open(std::string_view name, int recordLength, Locking locking)
         std::string entry = findEntry(resolved);
         const bool created = entry.empty();
         if (created) entry = resolved;
-        const int fd = created ? ::openat(dirFd_, entry.c_str(), flags | O_CREAT | O_EXCL, 0666)
-                               : ::openat(dirFd_, entry.c_str(), flags);
+        const int fd = faults::call(faults::Operation::open, entry, [&] {
+            return created ? ::openat(dirFd_, entry.c_str(), flags | O_CREAT | O_EXCL, 0666)
+                           : ::openat(dirFd_, entry.c_str(), flags);
+        });
         if (fd < 0) {
             const int error = errno;
             const bool gone = !created && error == ENOENT && !exists(dirFd_, entry.c_str());
@@ -273,7 +278,11 @@ bool Files::closeAndDeleteIfEmpty(RecordFile& file) {
         S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
     // Deleted while it is still open and locked, so that no other copy can have begun to use it.
     int error = 0;
-    if (stillTheEmptyFile && ::unlinkat(dirFd_, file.name().c_str(), 0) != 0) error = errno;
+    if (stillTheEmptyFile && faults::call(faults::Operation::remove, file.name(), [&] {
+                                 return ::unlinkat(dirFd_, file.name().c_str(), 0);
+                             }) != 0) {
+        error = errno;
+    }
     file.close();
     if (error != 0 && error != ENOENT) throw Failure(deleteFailure(error));
     return stillTheEmptyFile && error == 0;
@@ -298,7 +307,9 @@ void Files::deleteFiles(std::string_view pattern) {
     // Every match that can go goes; the first refusal is reported afterwards.
     int refused = 0;
     for (const std::string& match : matches) {
-        if (::unlinkat(dirFd_, match.c_str(), 0) == 0 || errno == ENOENT) continue;
+        const int removed = faults::call(faults::Operation::remove, match,
+                                         [&] { return ::unlinkat(dirFd_, match.c_str(), 0); });
+        if (removed == 0 || errno == ENOENT) continue;
         if (refused == 0) refused = deleteFailure(errno);
     }
     if (refused != 0) throw Failure(refused);
@@ -310,7 +321,10 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     // Only files are renamed: a folder or a link of that name is no address file.
     if (from.empty() || !isRegularFile(dirFd_, from.c_str())) throw Failure(failure::fileNotFound);
     if (!findEntry(to).empty()) throw Failure(failure::fileExists);
-    if (renameNoReplace(dirFd_, from.c_str(), to.c_str()) == 0) return;
+    if (faults::call(faults::Operation::rename, from,
+                     [&] { return renameNoReplace(dirFd_, from.c_str(), to.c_str()); }) == 0) {
+        return;
+    }
     int error = errno;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) {
         throw Failure(failureForErrno(error));

@@ -17,6 +17,7 @@
 
 #include "platform/ExitRequest.h"
 #include "platform/Failure.h"
+#include "platform/FaultSeam.h"
 #include "platform/Files.h"
 #include "platform/Printer.h"
 
@@ -74,7 +75,8 @@ class SigpipeHeld {
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         exitRequest::throwIfPending();  // a signal cuts a blocked write short
-        ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        ssize_t done = faults::call(faults::Operation::printerWrite, {},
+                                    [&] { return ::write(fd, bytes.data(), bytes.size()); });
         if (done < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -109,7 +111,8 @@ class DescriptorPort : public PrinterPort {
     void close() override {
         int fd = fd_;
         fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+        if (fd >= 0 && faults::reported(faults::Operation::printerClose, {}, ::close(fd)) != 0 &&
+            errno != EINTR) {
             throw Failure(isDevice_ ? failure::deviceIoError : failureForErrno(errno));
         }
     }
@@ -138,8 +141,11 @@ class CommandPort : public PrinterPort {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        int error = posix_spawn(&child_, "/bin/sh", &actions, nullptr,
+        int error = faults::injected(faults::Operation::printerOpen, command);
+        if (error == 0) {
+            error = posix_spawn(&child_, "/bin/sh", &actions, nullptr,
                                 const_cast<char* const*>(argv), environ);
+        }
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[0]);
         if (error != 0) {
@@ -168,7 +174,10 @@ class CommandPort : public PrinterPort {
         if (child_ <= 0) return;
         int status = waitForChild();
         exitRequest::throwIfPending();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Failure(failure::deviceIoError);
+        const bool failed = faults::injected(faults::Operation::printerClose) != 0;
+        if (failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            throw Failure(failure::deviceIoError);
+        }
     }
 
   private:
@@ -192,7 +201,8 @@ std::unique_ptr<PrinterPort> openPath(const std::string& path) {
     // file is made when it is missing.
     bool device = path.starts_with("/dev/");
     int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (device ? 0 : O_CREAT);
-    int fd = ::open(path.c_str(), flags, 0666);
+    int fd = faults::call(faults::Operation::printerOpen, path,
+                          [&] { return ::open(path.c_str(), flags, 0666); });
     if (fd < 0) throw Failure(errno == ENOMEM ? failure::outOfMemory : failure::noPrinterPort);
     // Opened without waiting for a printer that is off line; the bytes are written blocking.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -204,8 +214,10 @@ std::unique_ptr<PrinterPort> openPath(const std::string& path) {
 std::unique_ptr<PrinterPort> openPrinterPort(const char* setting, const Files& files) {
     std::string_view chosen = setting ? setting : "";
     if (chosen.empty()) {
-        int fd = ::openat(files.descriptor(), spoolFileName,
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        int fd = faults::call(faults::Operation::printerOpen, spoolFileName, [&] {
+            return ::openat(files.descriptor(), spoolFileName,
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        });
         if (fd < 0) throw Failure(failure::noPrinterPort);
         return std::make_unique<DescriptorPort>(fd);
     }

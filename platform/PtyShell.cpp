@@ -17,6 +17,7 @@
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "platform/FaultSeam.h"
 
 extern char** environ;
 
@@ -150,7 +151,8 @@ void PtyShell::runShellCommand(Console& console, std::string_view commandLine) {
     size.ws_row = 25;
     size.ws_col = 80;
     int master = -1;
-    pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    pid_t child = faults::call(faults::Operation::shellStart, commandLine,
+                               [&] { return ::forkpty(&master, nullptr, nullptr, &size); });
     if (child < 0) {
         int error = errno;
         ::close(execReport[0]);

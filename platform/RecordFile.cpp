@@ -12,6 +12,7 @@
 
 #include "platform/ExitRequest.h"
 #include "platform/Failure.h"
+#include "platform/FaultSeam.h"
 #include "platform/Files.h"
 
 namespace kartolino {
@@ -111,10 +112,12 @@ off_t offsetOf(std::int64_t n, int recordLength) {
 }
 
 // Reads until `size` bytes are in or the file ends; returns the bytes read.
-std::size_t readFully(int fd, char* out, std::size_t size, off_t offset) {
+std::size_t readFully(int fd, std::string_view name, char* out, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t got = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+        ssize_t got = faults::call(faults::Operation::read, name, [&] {
+            return ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+        });
         if (got < 0) {
             if (errno == EINTR) continue;
             throw Failure(failureForErrno(errno));
@@ -170,7 +173,7 @@ void RecordFile::get(std::int64_t n) {
     if (fd_ < 0) throw Failure(failure::badArgument);
     off_t offset = offsetOf(n, recordLength_);
     AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
-    std::size_t got = readFully(fd_, buffer_.data(), buffer_.size(), offset);
+    std::size_t got = readFully(fd_, name_, buffer_.data(), buffer_.size(), offset);
     std::memset(buffer_.data() + got, 0, buffer_.size() - got);
     atEnd_ = got < buffer_.size();
     next_ = n + 1;
@@ -187,22 +190,26 @@ void RecordFile::put(std::int64_t n) {
     off_t before = static_cast<off_t>(length());
     std::size_t done = 0;
     while (done < buffer_.size()) {
-        ssize_t put =
-            ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done, offset + off_t(done));
+        ssize_t put = faults::call(faults::Operation::write, name_, [&] {
+            return ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
+                            offset + off_t(done));
+        });
         if (put < 0) {
             if (errno == EINTR) continue;
             int error = errno;
             // A record that did not fit is taken back, so that the file keeps its old length
             // and holds no torn record at its end.
             if (offset + static_cast<off_t>(buffer_.size()) > before) {
-                while (::ftruncate(fd_, before) != 0 && errno == EINTR) {
+                while (faults::call(faults::Operation::truncate, name_,
+                                    [&] { return ::ftruncate(fd_, before); }) != 0 &&
+                       errno == EINTR) {
                 }
             }
             throw Failure(failureForErrno(error));
         }
         done += static_cast<std::size_t>(put);
     }
-    while (::fdatasync(fd_) != 0) {
+    while (faults::call(faults::Operation::sync, name_, [&] { return ::fdatasync(fd_); }) != 0) {
         if (errno == EINTR) continue;
         if (errno == EINVAL || errno == EROFS) break;  // this kind of file is not synced
         throw Failure(failureForErrno(errno));
@@ -227,7 +234,8 @@ std::size_t RecordFile::getBlock(std::int64_t first, std::span<char> out) const 
     std::size_t wanted = out.size() - out.size() % static_cast<std::size_t>(recordLength_);
     if (wanted == 0) return 0;
     AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
-    return readFully(fd_, out.data(), wanted, offset) / static_cast<std::size_t>(recordLength_);
+    return readFully(fd_, name_, out.data(), wanted, offset) /
+           static_cast<std::size_t>(recordLength_);
 }
 
 }  // namespace kartolino

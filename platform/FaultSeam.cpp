@@ -1,0 +1,93 @@
+#include "platform/FaultSeam.h"
+
+#include <array>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace kartolino::faults {
+
+namespace detail {
+bool planned = false;
+}  // namespace detail
+
+namespace {
+
+struct PlannedFailure {
+    Operation operation;
+    std::string target;  // empty: any
+    int firstCall;       // counted among the calls of `operation` on `target` from the start
+    int lastCall;        // the same as firstCall for one call; 0 for every call from then on
+    int error;
+};
+
+// The program has one thread; the tests plan from the same one.
+struct Plan {
+    std::vector<PlannedFailure> failures;
+    std::array<int, operationCount> callsOf{};
+    std::map<std::pair<Operation, std::string>, int> callsOn;
+};
+
+Plan& plan() {
+    static Plan thePlan;
+    return thePlan;
+}
+
+void add(Operation operation, int nthCall, int error, std::string_view target, bool onwards) {
+    startCounting();
+    const int base = calls(operation, target);
+    const int first = base + (nthCall < 1 ? 1 : nthCall);
+    plan().failures.push_back({operation, std::string(target), first, onwards ? 0 : first, error});
+}
+
+}  // namespace
+
+int detail::injectedWhenPlanned(Operation operation, std::string_view target) noexcept {
+    Plan& p = plan();
+    const int anyTarget = ++p.callsOf[static_cast<int>(operation)];
+    int onTarget = 0;
+    if (!target.empty()) onTarget = ++p.callsOn[{operation, std::string(target)}];
+    for (const PlannedFailure& f : p.failures) {
+        if (f.operation != operation) continue;
+        if (!f.target.empty() && f.target != target) continue;
+        const int call = f.target.empty() ? anyTarget : onTarget;
+        if (call >= f.firstCall && (f.lastCall == 0 || call <= f.lastCall)) return f.error;
+    }
+    return 0;
+}
+
+void failAt(Operation operation, int nthCall, int error, std::string_view target) {
+    add(operation, nthCall, error, target, false);
+}
+
+void failFrom(Operation operation, int nthCall, int error, std::string_view target) {
+    add(operation, nthCall, error, target, true);
+}
+
+void startCounting() {
+    detail::planned = true;
+}
+
+int calls(Operation operation, std::string_view target) {
+    const Plan& p = plan();
+    if (target.empty()) return p.callsOf[static_cast<int>(operation)];
+    auto found = p.callsOn.find({operation, std::string(target)});
+    return found == p.callsOn.end() ? 0 : found->second;
+}
+
+void reset() {
+    detail::planned = false;
+    plan() = Plan{};
+}
+
+std::string nameOf(Operation operation) {
+    static constexpr const char* names[] = {
+        "open",   "read", "write",       "sync",         "truncate",     "remove",
+        "rename", "list", "printerOpen", "printerWrite", "printerClose", "shellStart",
+    };
+    static_assert(std::size(names) == operationCount);
+    return names[static_cast<int>(operation)];
+}
+
+}  // namespace kartolino::faults
