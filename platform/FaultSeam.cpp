@@ -27,6 +27,7 @@ struct Plan {
     std::vector<PlannedFailure> failures;
     std::array<int, operationCount> callsOf{};
     std::map<std::pair<Operation, std::string>, int> callsOn;
+    std::function<void(Operation)> observer;
 };
 
 Plan& plan() {
@@ -52,7 +53,9 @@ int detail::injectedWhenPlanned(Operation operation, std::string_view target) no
         if (f.operation != operation) continue;
         if (!f.target.empty() && f.target != target) continue;
         const int call = f.target.empty() ? anyTarget : onTarget;
-        if (call >= f.firstCall && (f.lastCall == 0 || call <= f.lastCall)) return f.error;
+        if (call < f.firstCall || (f.lastCall != 0 && call > f.lastCall)) continue;
+        if (p.observer) p.observer(operation);
+        return f.error;
     }
     return 0;
 }
@@ -67,6 +70,10 @@ void failFrom(Operation operation, int nthCall, int error, std::string_view targ
 
 void startCounting() {
     detail::planned = true;
+}
+
+void whenInjected(std::function<void(Operation)> observer) {
+    plan().observer = std::move(observer);
 }
 
 int calls(Operation operation, std::string_view target) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kartolino::faults {
 
@@ -67,6 +69,9 @@ Result reported(Operation operation, std::string_view target, Result result) {
 void failAt(Operation operation, int nthCall, int error, std::string_view target = {});
 void failFrom(Operation operation, int nthCall, int error, std::string_view target = {});
 void startCounting();
+// Called each time a planned failure is given out, before the call site takes its failure path:
+// a test looks at the screen as the failure finds it.
+void whenInjected(std::function<void(Operation)> observer);
 int calls(Operation operation, std::string_view target = {});
 void reset();  // nothing planned, nothing counted
 
@@ -87,6 +92,10 @@ class FaultPlan {
     }
     FaultPlan& failFrom(Operation operation, int nthCall, int error, std::string_view target = {}) {
         faults::failFrom(operation, nthCall, error, target);
+        return *this;
+    }
+    FaultPlan& whenInjected(std::function<void(Operation)> observer) {
+        faults::whenInjected(std::move(observer));
         return *this;
     }
     int calls(Operation operation, std::string_view target = {}) const {

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -340,16 +342,31 @@ TEST(FilesDelete, ANameWithoutWildcardsDeletesTheFileThatOpenFinds) {
     EXPECT_EQ(failureOf([&] { files.deleteFiles("neu.ett"); }), failure::fileNotFound);
 }
 
+// The names as the directory lists them, in its own order, "." and ".." left out.
+std::vector<std::string> listingOrder(const TempDirectory& dir) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.path.c_str()), ::closedir);
+    while (const dirent* entry = ::readdir(listing.get())) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+}
+
+// A wildcard delete goes on past a file that it may not delete, wherever that file stands in
+// the directory's own order of names: the first, one in the middle or the last.
 TEST(FilesDelete, AFileThatMayNotBeDeletedFailsAfterTheOthersAreGone) {
-    TempDirectory dir;
-    dir.write("A.ETT", "x");
-    dir.write("B.ETT", "x");
-    dir.write("C.ETT", "x");
-    ImmutableFile guard(dir / "B.ETT");
-    if (!guard.active()) GTEST_SKIP() << "cannot make a file immutable here";
-    Files files(dir.path);
-    EXPECT_EQ(failureOf([&] { files.deleteFiles("*.ETT"); }), failure::accessDenied);
-    EXPECT_EQ(dir.names(), std::set<std::string>{"B.ETT"});
+    for (std::size_t protectedAt : {0, 2, 4}) {
+        SCOPED_TRACE(protectedAt);
+        TempDirectory dir;
+        for (const char* name : {"A.ETT", "B.ETT", "C.ETT", "D.ETT", "E.ETT"}) dir.write(name, "x");
+        const std::string kept = listingOrder(dir).at(protectedAt);
+        ImmutableFile guard(dir / kept);
+        if (!guard.active()) GTEST_SKIP() << "cannot make a file immutable here";
+        Files files(dir.path);
+        EXPECT_EQ(failureOf([&] { files.deleteFiles("*.ETT"); }), failure::accessDenied);
+        EXPECT_EQ(dir.names(), std::set<std::string>{kept});
+    }
 }
 
 TEST(FilesRename, RenamesOneFile) {

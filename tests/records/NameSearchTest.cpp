@@ -34,7 +34,8 @@ std::string fixture() {
            addressRecord({"Jürgen", "Müller", "", "", "Düren"}) +
            addressRecord({"Kai", "Kai", "", "", "Kiel"}) +
            addressRecord({"Meier", "Otto", "", "", "Ulm"}) +
-           addressRecord({"Meierhof", "meier", "", "", "Jena"}) + zeroFilledRecord();
+           addressRecord({"Meierhof", "meier", "", "", "Jena"}) + zeroFilledRecord() +
+           addressRecord({"Jo", "Mustermann-Berg", "", "", "Kiel"});
 }
 
 struct Search {
@@ -145,6 +146,10 @@ TEST(NameSearch, ComparesTheWholeFieldByteForByte) {
         {"Ole\r", 1, ""},               // zero bytes are no filling blanks
         {"\"Meier \"\r", 1, ""},        // a quoted trailing blank is part of the text
         {"Maximilianeabcde\r", 1, ""},  // longer than the field
+        // Names that fill their field: its last byte counts as much as the others.
+        {"Mustermann-Berg\rN", 8, "Gefunden    :"},
+        {"Maximiliane-Ev\r", 1, ""},
+        {"Mustermann-Ber\r", 1, ""},
         {"Schmidt Anna\r", 1, ""},
     };
     for (const Case& c : cases) {
