@@ -188,6 +188,18 @@ void RecordFile::put(std::int64_t n) {
     off_t offset = offsetOf(n, recordLength_);
     AccessLock lock(fd_, lockEachAccess_, F_WRLCK);
     off_t before = static_cast<off_t>(length());
+    // A record put at the end that did not fit, or did not reach the disk, is taken back, so
+    // that the file keeps its old length and holds no torn record at its end, and the address
+    // typed again after the failure is not stored twice.
+    auto takeBack = [&](int error) {
+        if (offset + static_cast<off_t>(buffer_.size()) > before) {
+            while (faults::call(faults::Operation::truncate, name_,
+                                [&] { return ::ftruncate(fd_, before); }) != 0 &&
+                   errno == EINTR) {
+            }
+        }
+        return Failure(failureForErrno(error));
+    };
     std::size_t done = 0;
     while (done < buffer_.size()) {
         ssize_t put = faults::call(faults::Operation::write, name_, [&] {
@@ -196,23 +208,14 @@ void RecordFile::put(std::int64_t n) {
         });
         if (put < 0) {
             if (errno == EINTR) continue;
-            int error = errno;
-            // A record that did not fit is taken back, so that the file keeps its old length
-            // and holds no torn record at its end.
-            if (offset + static_cast<off_t>(buffer_.size()) > before) {
-                while (faults::call(faults::Operation::truncate, name_,
-                                    [&] { return ::ftruncate(fd_, before); }) != 0 &&
-                       errno == EINTR) {
-                }
-            }
-            throw Failure(failureForErrno(error));
+            throw takeBack(errno);
         }
         done += static_cast<std::size_t>(put);
     }
     while (faults::call(faults::Operation::sync, name_, [&] { return ::fdatasync(fd_); }) != 0) {
         if (errno == EINTR) continue;
         if (errno == EINVAL || errno == EROFS) break;  // this kind of file is not synced
-        throw Failure(failureForErrno(errno));
+        throw takeBack(errno);
     }
     atEnd_ = false;
     next_ = n + 1;

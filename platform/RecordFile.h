@@ -39,9 +39,10 @@ class RecordFile {
     std::span<const char> buffer() const noexcept { return buffer_; }
 
     // Number below 1: failure 63. A get past the end fills the rest of the buffer with zero
-    // bytes and sets the end flag; a put has reached the disk when it returns. A file that is
-    // locked only while read or written waits a moment for another copy's read or write, and
-    // gives 70 when that copy keeps the file locked.
+    // bytes and sets the end flag; a put has reached the disk when it returns, and one past the
+    // old end that fails leaves the file as long as it was. A file that is locked only while
+    // read or written waits a moment for another copy's read or write, and gives 70 when that
+    // copy keeps the file locked.
     void get(std::int64_t n);
     void get();  // the record after the last one read or written, or the one chosen by seek
     void put(std::int64_t n);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -272,6 +274,26 @@ TEST(FaultSeam, AFailedPutLeavesNoRecordBehind) {
         const std::string after = dir.read("KUNDEN.ETT");
         EXPECT_EQ(after.substr(0, twoRecords.size()), twoRecords);
         EXPECT_EQ(after.size(), truncateFails ? twoRecords.size() + 100 : twoRecords.size());
+    }
+}
+
+// A record put at the end that did not reach the disk is taken back too, so that the address
+// typed again is not stored twice; one rewritten in place keeps its new bytes, which the
+// failure says are not safe.
+TEST(FaultSeam, AFailedSyncTakesBackARecordPutAtTheEnd) {
+    for (const std::int64_t number : {3, 1}) {
+        SCOPED_TRACE(number);
+        TempDirectory dir;
+        prepare(dir);
+        Files files(dir.path);
+        RecordFile file = openKunden(files);
+        std::string record(recordLength, 'c');
+        std::copy(record.begin(), record.end(), file.buffer().begin());
+        FaultPlan plan;
+        plan.failAt(Operation::sync, 1, EIO);
+        EXPECT_EQ(failureOf([&] { file.put(number); }), failure::deviceIoError);
+        EXPECT_EQ(dir.read("KUNDEN.ETT"),
+                  number == 3 ? twoRecords : record + twoRecords.substr(recordLength));
     }
 }
 
