@@ -1,0 +1,152 @@
+// Failures of the file system anywhere in the program: a full disk and a file size limit while
+// an address is entered or changed, a write-protected address file, a name memory that cannot
+// be written, unreadable records, and deleting and renaming that the file system refuses.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "FaultRig.h"
+
+namespace kartolino::test {
+namespace {
+
+using faults::Operation;
+
+const std::string kunden = "KUNDEN.ETT";
+const std::string before = annaRecord + ottoRecord;
+
+// The entry on KUNDEN.ETT (offered by the name memory; a key after "Datei bereits
+// vorhanden..."), up to the last field of Berta, whose storing fails.
+const std::string enterBerta = "de\rx" + bertaKeys;
+// The change of record 1 in the browser: a new first name, then Enter on the last name.
+const std::string changeAnna =
+    "ds\ra"
+    "Berta\r\r";
+const std::string annaAsBerta =
+    addressRecord({"Berta", "Schmidt", "Ring 2", "5300", "Bonn"}) + ottoRecord;
+
+TEST(FileFaults, DiskFullAndFileSizeLimitWhileAnAddressIsEntered) {
+    const FaultCase cases[] = {
+        {"write, disk full", enterBerta, Operation::write, ENOSPC, failure::diskFull, kunden},
+        {"write, quota", enterBerta, Operation::write, EDQUOT, failure::diskFull, kunden},
+        {"write, size limit", enterBerta, Operation::write, EFBIG, failure::diskFull, kunden},
+        {"write, device", enterBerta, Operation::write, EIO, failure::deviceIoError, kunden},
+        // The record that did not reach the disk is taken back like one that did not fit.
+        {"sync, disk full", enterBerta, Operation::sync, ENOSPC, failure::diskFull, kunden},
+        {"sync, device", enterBerta, Operation::sync, EIO, failure::deviceIoError, kunden},
+    };
+    for (const FaultCase& c : cases) expectTrapped(c);
+}
+
+TEST(FileFaults, DiskFullAndFileSizeLimitWhileAnAddressIsChanged) {
+    const FaultCase cases[] = {
+        {"write, disk full", changeAnna, Operation::write, ENOSPC, failure::diskFull, kunden},
+        {"write, size limit", changeAnna, Operation::write, EFBIG, failure::diskFull, kunden},
+        {"write, device", changeAnna, Operation::write, EIO, failure::deviceIoError, kunden},
+        // The record rewritten in place has its new bytes in the file, which the system may or
+        // may not have on the disk: the failure says that they are not safe.
+        {"sync, disk full",
+         changeAnna,
+         Operation::sync,
+         ENOSPC,
+         failure::diskFull,
+         kunden,
+         1,
+         {{kunden, annaAsBerta}}},
+        {"sync, device",
+         changeAnna,
+         Operation::sync,
+         EIO,
+         failure::deviceIoError,
+         kunden,
+         1,
+         {{kunden, annaAsBerta}}},
+    };
+    for (const FaultCase& c : cases) expectTrapped(c);
+}
+
+// A write-protected address file or folder, a medium that is gone, and a name memory that
+// cannot be opened or written: every function that opens a file goes to the trap.
+TEST(FileFaults, OpeningAndTheNameMemory) {
+    const FaultCase cases[] = {
+        {"entry, read-only file", "de\r", Operation::open, EROFS, failure::writeProtected, kunden},
+        {"entry, no access", "de\r", Operation::open, EACCES, failure::writeProtected, kunden},
+        {"browser, read-only", "ds\r", Operation::open, EROFS, failure::writeProtected, kunden},
+        {"list, no access", "dl\r", Operation::open, EACCES, failure::writeProtected, kunden},
+        {"labels, read-only", "dd\r", Operation::open, EROFS, failure::writeProtected, kunden},
+        {"entry, medium gone", "de\r", Operation::open, ENOMEDIUM, failure::driveNotReady, kunden},
+        {"entry, name too long here", "de\r", Operation::open, ENAMETOOLONG, failure::badFileName,
+         kunden},
+        {"entry, dangling name", "de\r", Operation::open, ENOENT, failure::pathNotFound, kunden},
+        {"new file, folder full",
+         "deneu\r",
+         Operation::open,
+         ENOSPC,
+         failure::diskFull,
+         "NEU.ETT",
+         1,
+         {{"DAT.INX", "neu     "}}},
+        {"name memory, no access", "de", Operation::open, EACCES, failure::writeProtected,
+         "DAT.INX"},
+        {"name memory, disk full", "deneu\r", Operation::write, ENOSPC, failure::diskFull,
+         "DAT.INX"},
+        {"name memory, device", "de", Operation::read, EIO, failure::deviceIoError, "DAT.INX"},
+    };
+    for (const FaultCase& c : cases) expectTrapped(c);
+}
+
+TEST(FileFaults, RecordsThatCannotBeRead) {
+    const FaultCase cases[] = {
+        {"browser, first record", "ds\r", Operation::read, EIO, failure::deviceIoError, kunden},
+        {"browser, next record", "ds\rx", Operation::read, EUCLEAN, failure::unreadableMedium,
+         kunden, 2},
+        {"name search", "ds\rsOtto\r", Operation::read, EIO, failure::deviceIoError, kunden, 2},
+        {"list", "dl\r", Operation::read, EIO, failure::deviceIoError, kunden},
+        {"labels", "dd\r1Rd", Operation::read, EIO, failure::deviceIoError, kunden},
+    };
+    for (const FaultCase& c : cases) expectTrapped(c);
+}
+
+// Deleting and renaming: the dialogs over the utilities menu, and the quit that deletes the
+// name memory. The error window covers a dialog exactly; the file stays where it was.
+TEST(FileFaults, DeletingAndRenaming) {
+    const FaultCase cases[] = {
+        {"delete, protected", "hlprivat\rj", Operation::remove, EACCES, failure::accessDenied},
+        {"delete, read-only", "hlprivat\rj", Operation::remove, EROFS, failure::accessDenied},
+        {"delete, device", "hlprivat\rj", Operation::remove, EIO, failure::deviceIoError},
+        {"delete by wildcard, folder unreadable", "hlp*\rj", Operation::list, EACCES,
+         failure::writeProtected},
+        {"delete by wildcard, device", "hlp*\rj", Operation::list, EIO, failure::deviceIoError},
+        {"rename, other drive", "huprivat\rneu\rj", Operation::rename, EXDEV,
+         failure::renameAcrossDrives},
+        {"rename, gone meanwhile", "huprivat\rneu\rj", Operation::rename, ENOENT,
+         failure::fileNotFound},
+        {"rename, made meanwhile", "huprivat\rneu\rj", Operation::rename, EEXIST,
+         failure::fileExists},
+        {"rename, read-only", "huprivat\rneu\rj", Operation::rename, EROFS,
+         failure::writeProtected},
+        {"quit, memory protected", "qj", Operation::remove, EACCES, failure::accessDenied,
+         "DAT.INX"},
+    };
+    for (const FaultCase& c : cases) expectTrapped(c);
+}
+
+// After the full disk the program goes on: the same address typed again is stored once, and
+// the file holds nothing of the first try.
+TEST(FileFaults, AfterAFullDiskTheAddressTypedAgainIsStoredOnce) {
+    for (const Operation failing : {Operation::write, Operation::sync}) {
+        SCOPED_TRACE(faults::nameOf(failing));
+        ProgramRig rig;
+        faults::FaultPlan plan;
+        plan.failAt(failing, 1, ENOSPC, kunden);
+        rig.terminal.then([&] { rig.terminal.type("kx" + enterBerta + "\r"); });
+        EXPECT_FALSE(rig.start(enterBerta));
+        EXPECT_EQ(rig.failures, std::vector<int>{failure::diskFull});
+        EXPECT_EQ(rig.readFile(kunden), before + bertaRecord);
+        EXPECT_EQ(differences(rig.screen(), mainScreen()), "");
+    }
+}
+
+}  // namespace
+}  // namespace kartolino::test
