@@ -1,0 +1,62 @@
+// What the three tools share on their command line: messages with the tool's name, exit
+// statuses, and an output that is either standard output or a file that appears only whole.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kartolino::tools {
+
+// Exit statuses of the tools.
+namespace exitStatus {
+inline constexpr int ok = 0;
+inline constexpr int failed = 1;     // bad input or a file that cannot be read or written
+inline constexpr int usage = 2;      // bad command line
+inline constexpr int fileInUse = 3;  // a running KARTOLINO holds the address file
+}  // namespace exitStatus
+
+// A failure that ends a tool with a message and an exit status.
+struct ToolError : std::runtime_error {
+    ToolError(int status, const std::string& what) : std::runtime_error(what), status(status) {}
+    int status;
+};
+
+struct Program {
+    std::string_view name;
+    std::string_view usage;
+
+    void warn(std::string_view message) const;  // "name: message" on standard error
+    int fail(std::string_view message, int status = exitStatus::failed) const;
+    [[noreturn]] void usageError(std::string_view message) const;
+    // A whole number from `low` to `high`, else a usage error naming the option.
+    int number(const char* text, std::string_view option, int low, int high) const;
+};
+
+// Buffered output to standard output, or to a file that is written under a temporary name in
+// its folder and gets its own name only when commit() succeeds, so that a failure never leaves
+// half a file behind.
+class OutputFile {
+  public:
+    explicit OutputFile(std::string name);  // empty: standard output
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool open();
+    bool write(std::string_view bytes);
+    bool commit();
+    void discard() noexcept;
+    const std::string& error() const noexcept { return error_; }
+
+  private:
+    bool flush();
+    bool fail(const std::string& what);
+
+    std::string name_, temporary_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::string error_;
+};
+
+}  // namespace kartolino::tools
