@@ -1,0 +1,235 @@
+#include "tools/AddressFields.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/Cp437.h"
+#include "tools/TextEncoding.h"
+
+namespace kartolino::tools {
+
+namespace {
+
+struct FieldNames {
+    Field field;
+    std::string_view name;
+    std::string_view german;
+    // Other headings for it, written as they compare: lower case, letters and digits only,
+    // umlauts and sharp s spelt out.
+    std::array<std::string_view, 6> aliases;
+};
+
+constexpr std::array<FieldNames, fieldCount> fieldNames = {{
+    {Field::firstName, "firstName", "Vorname", {"givenname", "first", "forename"}},
+    {Field::lastName, "lastName", "Nachname", {"familyname", "surname", "last", "zuname"}},
+    {Field::street,
+     "street",
+     "Straße",
+     {"strassehnr", "strassehausnummer", "strasseundhausnummer", "streetaddress", "anschrift"}},
+    {Field::postCode, "postCode", "PLZ", {"postleitzahl", "postalcode", "zip", "zipcode"}},
+    {Field::city, "city", "Ort", {"stadt", "town", "wohnort", "locality"}},
+    {Field::phone, "phone", "Telefon", {"telephone", "tel", "telefonnummer", "phonenumber"}},
+    {Field::telex, "telex", "Telex", {"telexnummer", "tlx"}},
+    {Field::fax, "fax", "Telefax", {"faxnummer", "faxnumber", "telefaxnummer"}},
+    {Field::remark1, "remark1", "Bemerkung 1", {"bemerkung", "remark", "note", "note1", "notiz"}},
+    {Field::remark2, "remark2", "Bemerkung 2", {"note2"}},
+    {Field::remark3, "remark3", "Bemerkung 3", {"note3"}},
+}};
+
+// A heading as it compares: ASCII letters in lower case and digits; ä, ö, ü and ß spelt out
+// as ae, oe, ue and ss; everything else left out.
+std::string comparable(std::string_view utf8) {
+    std::string out;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t cp = cp437::decodeUtf8(utf8, pos);
+        if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
+        if ((cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9')) {
+            out += static_cast<char>(cp);
+        } else if (cp == U'ä' || cp == U'Ä') {
+            out += "ae";
+        } else if (cp == U'ö' || cp == U'Ö') {
+            out += "oe";
+        } else if (cp == U'ü' || cp == U'Ü') {
+            out += "ue";
+        } else if (cp == U'ß') {
+            out += "ss";
+        }
+    }
+    return out;
+}
+
+// The code page 437 byte that stores a character in a field, if any. Bytes below 32 are the
+// screen's glyphs but control codes to the printer and the files: no field takes them.
+std::optional<char> storedByte(char32_t cp) noexcept {
+    if (cp < 0x20 || cp == 0x7F) return std::nullopt;
+    std::optional<std::uint8_t> byte = cp437::byteOf(cp);
+    if (!byte || *byte < 0x20) return std::nullopt;
+    return static_cast<char>(*byte);
+}
+
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+}  // namespace
+
+std::string_view fieldName(Field field) noexcept {
+    return fieldNames[indexOf(field)].name;
+}
+
+std::string_view germanFieldName(Field field) noexcept {
+    return fieldNames[indexOf(field)].german;
+}
+
+std::optional<Field> fieldOfColumnName(std::string_view utf8) noexcept {
+    const std::string heading = comparable(utf8);
+    if (heading.empty()) return std::nullopt;
+    for (const FieldNames& names : fieldNames) {
+        if (heading == comparable(names.name) || heading == comparable(names.german)) {
+            return names.field;
+        }
+        for (std::string_view alias : names.aliases)
+            if (!alias.empty() && heading == alias) return names.field;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The record's bytes eight at a time, for the scans that every exported record goes through.
+constexpr std::uint64_t everyByte = 0x0101010101010101, highBits = 0x8080808080808080;
+
+std::uint64_t wordAt(const char* bytes) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool hasControlByte(std::span<const char> bytes) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w = wordAt(bytes.data() + i);
+        if (((w - everyByte * 0x20) & ~w & highBits) != 0) return true;  // a byte below 32
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
+    return false;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view bytes) noexcept {
+    std::size_t n = bytes.size();
+    while (n >= 8 && wordAt(bytes.data() + n - 8) == everyByte * ' ') n -= 8;
+    while (n > 0 && bytes[n - 1] == ' ') --n;
+    return bytes.substr(0, n);
+}
+
+std::size_t asciiPrefix(std::string_view bytes) noexcept {
+    std::size_t i = 0;
+    while (i + 8 <= bytes.size() && (wordAt(bytes.data() + i) & highBits) == 0) i += 8;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+bool textOfRecord(std::span<const char> record, AddressText& text) {
+    if (hasControlByte(record)) return false;
+    for (const FieldPlace& place : addressRecordLayout) {
+        std::string_view bytes = withoutTrailingBlanks(
+            std::string_view(record.data() + place.offset, static_cast<std::size_t>(place.width)));
+        std::string& out = text[indexOf(place.field)];
+        out.clear();
+        // ASCII stays as it is, a run at a time; the rest through the code page's table.
+        while (!bytes.empty()) {
+            std::size_t ascii = asciiPrefix(bytes);
+            out.append(bytes.substr(0, ascii));
+            if (ascii < bytes.size())
+                out += cp437::glyphs[static_cast<unsigned char>(bytes[ascii++])];
+            bytes.remove_prefix(ascii);
+        }
+    }
+    return true;
+}
+
+std::optional<AddressText> textOfRecord(std::span<const char> record) {
+    AddressText text;
+    if (!textOfRecord(record, text)) return std::nullopt;
+    return text;
+}
+
+namespace {
+
+// Reads one character of a value as a field stores it: line breaks and tabs as blanks (CR LF
+// as one), "?" for a character the code page lacks (`missing` is set then).
+char nextStoredByte(std::string_view value, std::size_t& pos, bool& missing) {
+    auto lead = static_cast<unsigned char>(value[pos]);
+    char32_t cp = lead < 0x80 ? value[pos++] : cp437::decodeUtf8(value, pos);
+    if (cp == '\r' && pos < value.size() && value[pos] == '\n') cp = value[pos++];
+    if (cp == '\r' || cp == '\n' || cp == '\t') cp = ' ';
+    if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
+    std::optional<char> byte = storedByte(cp);
+    if (!byte) missing = true;
+    return byte.value_or('?');
+}
+
+// The characters of a value that the code page lacks, each once.
+std::string missingCharacters(std::string_view value) {
+    std::string missing;
+    for (std::size_t pos = 0; pos < value.size();) {
+        char32_t cp = cp437::decodeUtf8(value, pos);
+        if (cp == '\r' || cp == '\n' || cp == '\t' || storedByte(cp)) continue;
+        std::string glyph;
+        appendUtf8(glyph, cp);
+        if (missing.find(glyph) == std::string::npos) missing += glyph;
+    }
+    return missing;
+}
+
+}  // namespace
+
+void storeRecord(const AddressText& values, bool cut, std::span<char> record,
+                 std::vector<FieldProblem>& problems) {
+    std::memset(record.data(), ' ', record.size());
+    for (const FieldPlace& place : addressRecordLayout) {
+        const std::string& value = values[indexOf(place.field)];
+        const auto width = static_cast<std::size_t>(place.width);
+        char* field = record.data() + place.offset;
+        if (value.size() <= width &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+            std::memcpy(field, value.data(), value.size());  // printable ASCII that fits
+            continue;
+        }
+        std::size_t count = 0, length = 0;  // characters, and without trailing blanks
+        bool missing = false;
+        for (std::size_t pos = 0; pos < value.size();) {
+            char byte = nextStoredByte(value, pos, missing);
+            if (count < width) field[count] = byte;
+            ++count;
+            if (byte != ' ') length = count;
+        }
+        if (!missing && length <= width) continue;
+        std::string what;
+        if (missing)
+            what = "holds " + quoted(missingCharacters(value)) + ", which code page 437 lacks";
+        if (length > width) {
+            if (!what.empty()) what += "; ";
+            what += "has " + std::to_string(length) + " characters, the field holds " +
+                    std::to_string(width);
+        }
+        if (cut) {
+            std::string_view stored(field, std::min(length, width));
+            stored = stored.substr(0, stored.find_last_not_of(' ') + 1);
+            what += ": stored as " + quoted(cp437::toUtf8(stored));
+        }
+        problems.push_back({place.field, value, what});
+    }
+}
+
+std::string describe(const FieldProblem& problem) {
+    return std::string(fieldName(problem.field)) + " (" +
+           std::string(germanFieldName(problem.field)) + "): " + quoted(problem.value) + " " +
+           problem.what;
+}
+
+}  // namespace kartolino::tools

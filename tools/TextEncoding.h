@@ -1,0 +1,38 @@
+// Text that comes from other programs: UTF-8, or Windows-1252 where a spreadsheet wrote its
+// "ANSI" code page. The decision is made once per input, at its first character beyond ASCII.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kartolino::tools {
+
+void appendUtf8(std::string& out, char32_t cp);
+// Letters A to Z in lower case, as the names in vCards and file endings compare.
+std::string lowerCased(std::string_view text);
+bool isValidUtf8(std::string_view text) noexcept;
+std::string windows1252ToUtf8(std::string_view text);
+
+// A broken input, at a line or card counted from 1.
+struct InputError : std::runtime_error {
+    InputError(long number, const std::string& what) : std::runtime_error(what), number(number) {}
+    long number;
+};
+
+class TextDecoder {
+  public:
+    enum class Encoding { undecided, utf8, windows1252 };
+
+    // The text as UTF-8 into `out`; false when it is not valid UTF-8 although the input has
+    // been taken for UTF-8 (an input that mixes the two).
+    bool toUtf8(std::string_view raw, std::string& out);
+    bool toUtf8(std::string& text);                             // in place
+    void assumeUtf8() noexcept { encoding_ = Encoding::utf8; }  // after a byte-order mark
+    Encoding encoding() const noexcept { return encoding_; }
+
+  private:
+    Encoding encoding_ = Encoding::undecided;
+};
+
+}  // namespace kartolino::tools

@@ -1,0 +1,78 @@
+// vCard: cards of version 4.0 written from addresses, cards of versions 3.0 and 4.0 read
+// (folded lines, escaped commas and semicolons, parameters in either version's spelling) and
+// turned into addresses.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tools/AddressFields.h"
+#include "tools/TextEncoding.h"
+
+namespace kartolino::tools {
+
+// One card with N, FN, ADR, TEL for phone, fax and telex, and NOTE with the remarks; empty
+// fields give no property. Lines end with CR LF and are folded after 75 bytes.
+void appendVCard(std::string& out, const AddressText& address);
+
+struct VCardProperty {
+    std::string name;                                             // upper case, without its group
+    std::vector<std::pair<std::string, std::string>> parameters;  // names in upper case
+    std::string value;                                            // as written, escapes included
+};
+
+struct VCard {
+    long number = 0;  // counted from 1 in the file
+    std::vector<VCardProperty> properties;
+};
+
+// At the card of that number.
+struct VCardError : InputError {
+    using InputError::InputError;
+};
+
+class VCardReader {
+  public:
+    using Card = std::function<void(const VCard& card)>;
+    explicit VCardReader(Card card);
+
+    // Throw VCardError for a card without its end, or text that mixes encodings.
+    void feed(std::string_view bytes);
+    void finish();
+    bool hadByteOrderMark() const noexcept { return byteOrderMark_; }
+
+  private:
+    void physicalLine(std::string_view line);
+    void logicalLine(std::string_view line);
+
+    Card card_;
+    TextDecoder decoder_;
+    std::string partial_;  // a physical line not yet ended
+    std::string logical_;  // the unfolded line being gathered
+    bool atStart_ = true;
+    bool byteOrderMark_ = false;
+    bool inCard_ = false;
+    VCard current_;
+    long cards_ = 0;
+};
+
+// A text value without its escapes; a structured value's components (split at ";") and their
+// list items (split at ",").
+std::string unescapeText(std::string_view value);
+std::vector<std::vector<std::string>> structuredValue(std::string_view value);
+
+struct CardAddress {
+    AddressText text;
+    std::vector<std::string> leftOut;  // what the card holds for which the record has no room
+};
+
+// N gives the names (FN where N has none), the first ADR street, post code and city, TEL the
+// phone, fax and telex numbers (by their TYPE; PREF chooses among several of a kind), NOTE the
+// remarks, one per line. Other properties have no field and are not used.
+CardAddress addressOfCard(const VCard& card);
+
+}  // namespace kartolino::tools
