@@ -60,9 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 case 5: {
                     std::uint64_t number = 0;
                     for (int i = 0; i < 4; ++i) number = number << 16 | input.word();
-                    // The smallest long long is an open finding of the number format (its
-                    // negation overflows, corpus/fuzz_printer/open/): left out until it is fixed.
-                    if (number == std::uint64_t{1} << 63) --number;
                     printer.printNumber(static_cast<long long>(number));
                     break;
                 }

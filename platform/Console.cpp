@@ -81,7 +81,10 @@ void Console::goToColumn(int n) {
 
 std::string Console::formatNumber(long long n) {
     char digits[32];
-    std::snprintf(digits, sizeof digits, "%lld", n < 0 ? -n : n);
+    // The size as unsigned, so that the smallest number has one too.
+    const unsigned long long size =
+        n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    std::snprintf(digits, sizeof digits, "%llu", size);
     return std::string(n < 0 ? "-" : " ") + digits + " ";
 }
 

@@ -93,6 +93,7 @@ TEST(ConsoleWriting, NumbersBlanksAndColumns) {
     EXPECT_EQ(Console::formatNumber(1), " 1 ");
     EXPECT_EQ(Console::formatNumber(-42), "-42 ");
     EXPECT_EQ(Console::formatNumber(1000000), " 1000000 ");
+    EXPECT_EQ(Console::formatNumber(LLONG_MIN), "-9223372036854775808 ");
     HeadlessRig rig;
     rig.console.locate(2, 1);
     rig.console.printBlanks(82);  // 82 MOD 80
