@@ -124,13 +124,7 @@ cp "$E2E_WORKDIR/KUNDEN.ETT" "$E2E_DIR/KUNDEN.ETT"
 # Printer failures abandon the printing and go to the error trap; the program goes on and the
 # address file stays as it was. The program runs again with another printer.
 print_with_printer() {  # SETTING
-    send_keys clear Enter
-    wait_for_gone '[exit '
-    type_text "KARTOLINO_PRINTER='$1' run_program"
-    send_keys Enter
-    wait_for_text "Weiter mit einer Taste"
-    send_keys x
-    wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
+    restart_program "$1"
     send_keys d
     wait_for_text "Eingeben Adressen"
     send_keys l

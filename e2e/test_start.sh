@@ -4,18 +4,6 @@
 # that makes no character, and leaves the terminal intact after Ctrl+C, SIGTERM and SIGQUIT.
 source "$(dirname "$0")/lib.sh"
 
-expect_terminal_restored() {
-    wait_for_text 'e2e$'
-    [ "$(pane_state '#{alternate_on}')" = 0 ] || e2e_fail "the alternate screen is still on"
-    [ "$(pane_state '#{cursor_flag}')" = 1 ] || e2e_fail "the cursor is still hidden"
-    cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after" ||
-        e2e_fail "terminal modes changed: $(cat "$E2E_DIR/stty.before") -> $(cat "$E2E_DIR/stty.after")"
-    # The shell reads and echoes a typed line again.
-    type_text 'echo $((6 * 7))'
-    send_keys Enter
-    wait_for_text '42'
-}
-
 e2e_start "$1"
 wait_for_text "K A R T O L I N O"
 wait_for_text "Weiter mit einer Taste"
@@ -49,7 +37,7 @@ pane_contains '*Break*' || e2e_fail "no *Break* after Ctrl+C"
 expect_terminal_restored
 
 # A termination signal ends the program the same orderly way, with status 128 + 15.
-rm -f "$E2E_DIR/pid"
+rm -f "$E2E_DIR/pid" "$E2E_DIR/stty.after"
 send_keys clear Enter
 send_keys run_program Enter
 wait_for_text "K A R T O L I N O"
@@ -59,7 +47,7 @@ wait_for_exit
 expect_terminal_restored
 
 # SIGQUIT likewise (Ctrl+\ where the terminal makes it a signal), with status 128 + 3.
-rm -f "$E2E_DIR/pid"
+rm -f "$E2E_DIR/pid" "$E2E_DIR/stty.after"
 send_keys clear Enter
 send_keys run_program Enter
 wait_for_text "K A R T O L I N O"
