@@ -140,12 +140,20 @@ class CommandPort : public PrinterPort {
         // What the command says ("request id is ...") would land in the middle of the screen.
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // In a process group of its own, so that the program can end the whole command line
+        // (sh forks even a single command, and a pipeline has several) and none of it goes on
+        // printing after the program has ended.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         int error = faults::injected(faults::Operation::printerOpen, command);
         if (error == 0) {
-            error = posix_spawn(&child_, "/bin/sh", &actions, nullptr,
+            error = posix_spawn(&child_, "/bin/sh", &actions, &attributes,
                                 const_cast<char* const*>(argv), environ);
         }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[0]);
         if (error != 0) {
@@ -185,7 +193,7 @@ class CommandPort : public PrinterPort {
     int waitForChild() noexcept {
         int status = 0;
         for (;;) {
-            if (exitRequest::pending()) ::kill(child_, SIGKILL);
+            if (exitRequest::pending()) ::kill(-child_, SIGKILL);
             if (::waitpid(child_, &status, 0) >= 0 || errno != EINTR) break;
         }
         child_ = -1;
