@@ -1,5 +1,5 @@
-// What the benchmarks that time child processes share: a shell that runs nothing, the peak
-// memory of the running program, and a timed child with its standard output caught.
+// What the benchmarks that time child processes share: the peak memory of the running
+// program, a timed child with its standard output caught, and the median of the runs.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,16 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Shell.h"
-
 extern char** environ;
 
 namespace kartolino::bench {
-
-class NoShell : public Shell {
-  public:
-    void runShellCommand(Console&, std::string_view) override {}
-};
 
 // The peak resident memory of this program image in KB (VmHWM: counted from the exec on).
 inline long peakOfThisProgram() {
@@ -34,6 +28,13 @@ inline long peakOfThisProgram() {
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
     return -1;
+}
+
+// The middle value (of an even number, the upper of the two middle ones).
+template <class T>
+T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? T{} : values[values.size() / 2];
 }
 
 struct Run {

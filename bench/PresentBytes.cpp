@@ -4,69 +4,25 @@
 // Runs the front-end on a pseudo-terminal of 80 x 25; every write() to it is counted here.
 //
 //   build/bench/PresentBytes [TERM]      (default xterm-256color)
-#include <poll.h>
-#include <pty.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "bench/BenchTerminals.h"
+#include "bench/CountedWrites.h"
 #include "platform/Cp437.h"
 #include "platform/CursesTerminal.h"
 #include "platform/Screen.h"
 #include "records/FieldLayout.h"
 
 using namespace kartolino;
+using namespace kartolino::bench;
 
 namespace {
-
-std::atomic<int> countedFd{-1};
-std::atomic<std::size_t> writeCalls{0}, writtenBytes{0};
-
-}  // namespace
-
-// Every write of the program, curses' included, passes here on its way to the system.
-extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
-    if (fd == countedFd.load()) {
-        ++writeCalls;
-        writtenBytes += size;
-    }
-    return syscall(SYS_write, fd, buffer, size);
-}
-
-namespace {
-
-// Reads and drops what the front-end shows, so that it never blocks on a full pty.
-class MasterReader {
-  public:
-    explicit MasterReader(int master) : master_(master), thread_([this] { run(); }) {}
-    ~MasterReader() {
-        stop_ = true;
-        thread_.join();
-    }
-
-  private:
-    void run() {
-        char buffer[4096];
-        while (!stop_) {
-            pollfd fd{master_, POLLIN, 0};
-            if (poll(&fd, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
-        }
-    }
-
-    int master_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 void put(Screen& screen, int row, int column, std::string_view cp437Text, std::uint8_t attr) {
     for (char c : cp437Text)
@@ -103,15 +59,11 @@ Screen browserScreen(const std::array<std::string_view, 11>& values, int number)
     return screen;
 }
 
-struct Figures {
-    std::size_t bytes = 0, writes = 0;
-};
-
-Figures sinceLast() {
-    static std::size_t bytes = 0, writes = 0;
-    Figures figures{writtenBytes - bytes, writeCalls - writes};
-    bytes = writtenBytes;
-    writes = writeCalls;
+WriteCount sinceLast() {
+    static WriteCount before;
+    const WriteCount now = writesSoFar();
+    const WriteCount figures = now - before;
+    before = now;
     return figures;
 }
 
@@ -120,17 +72,7 @@ Figures sinceLast() {
 int main(int argc, char** argv) {
     setenv("TERM", argc > 1 ? argv[1] : "xterm-256color", 1);
 
-    int master = -1, slave = -1;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-        std::perror("openpty");
-        return 1;
-    }
-    MasterReader reader(master);
-    std::FILE* in = fdopen(slave, "r");
-    std::FILE* out = fdopen(dup(slave), "w");
+    Pty pty;
 
     const std::array<std::string_view, 11> first = {"Hans-Peter"_cp,
                                                     "Mayr"_cp,
@@ -149,13 +91,13 @@ int main(int argc, char** argv) {
 
     struct Row {
         const char* what;
-        Figures figures;
+        WriteCount figures;
     };
     std::vector<Row> rows;
     bool oneWriteEach = true;
     {
-        CursesTerminal terminal(in, out);
-        countedFd = fileno(out);
+        CursesTerminal terminal(pty.in, pty.out);
+        countedFd = fileno(pty.out);
         sinceLast();
         auto frame = [&](const char* what, const Screen& screen) {
             terminal.present(screen);
@@ -179,15 +121,12 @@ int main(int argc, char** argv) {
     std::printf("TERM=%s\n", std::getenv("TERM"));
     std::printf("%-32s %7s %7s\n", "frame", "bytes", "writes");
     for (const Row& row : rows) {
-        std::printf("%-32s %7zu %7zu\n", row.what, row.figures.bytes, row.figures.writes);
+        std::printf("%-32s %7ld %7ld\n", row.what, row.figures.bytes, row.figures.calls);
         bool unchanged = std::string_view(row.what) == "unchanged screen";
-        if (row.figures.writes != (unchanged ? 0u : 1u)) oneWriteEach = false;
+        if (row.figures.calls != (unchanged ? 0 : 1)) oneWriteEach = false;
     }
     bool smallSteps = rows[1].figures.bytes < 200 && rows[2].figures.bytes < 200;
     std::printf("one write per frame: %s; browser step under 200 bytes: %s\n",
                 oneWriteEach ? "yes" : "NO", smallSteps ? "yes" : "NO");
-    std::fclose(in);
-    std::fclose(out);
-    close(master);
     return oneWriteEach && smallSteps ? 0 : 1;
 }
