@@ -59,10 +59,25 @@ std::string comparable(std::string_view utf8) {
     return out;
 }
 
+// The stored byte of every character of one or two UTF-8 bytes (below U+0800: ASCII,
+// Latin-1, the Greek letters), 0 where no field takes it; made from the code page's table.
+constexpr std::array<std::uint8_t, 0x800> storedBytesBelow800 = [] {
+    std::array<std::uint8_t, 0x800> table{};
+    for (std::size_t b = 0x20; b < 0x7F; ++b) table[b] = static_cast<std::uint8_t>(b);
+    for (std::size_t b = 0x80; b < 0x100; ++b) {
+        char32_t cp = cp437::codePointOf(b);
+        if (cp < table.size() && table[cp] == 0) table[cp] = static_cast<std::uint8_t>(b);
+    }
+    return table;
+}();
+
 // The code page 437 byte that stores a character in a field, if any. Bytes below 32 are the
 // screen's glyphs but control codes to the printer and the files: no field takes them.
 std::optional<char> storedByte(char32_t cp) noexcept {
-    if (cp < 0x20 || cp == 0x7F) return std::nullopt;
+    if (cp < storedBytesBelow800.size()) {
+        if (storedBytesBelow800[cp] == 0) return std::nullopt;
+        return static_cast<char>(storedBytesBelow800[cp]);
+    }
     std::optional<std::uint8_t> byte = cp437::byteOf(cp);
     if (!byte || *byte < 0x20) return std::nullopt;
     return static_cast<char>(*byte);
@@ -122,6 +137,20 @@ std::string_view withoutTrailingBlanks(std::string_view bytes) noexcept {
     while (n >= 8 && wordAt(bytes.data() + n - 8) == everyByte * ' ') n -= 8;
     while (n > 0 && bytes[n - 1] == ' ') --n;
     return bytes.substr(0, n);
+}
+
+// Whether every byte is a printable ASCII character (0x20 to 0x7E).
+bool isPrintableAscii(std::string_view bytes) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w = wordAt(bytes.data() + i);
+        std::uint64_t below = (w - everyByte * 0x20) & ~w;  // a byte below 0x20
+        std::uint64_t above = (w + everyByte) | w;          // one of 0x7F and above
+        if (((below | above) & highBits) != 0) return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] < 0x20 || bytes[i] == 0x7F) return false;  // char is signed: 0x80 up too
+    return true;
 }
 
 std::size_t asciiPrefix(std::string_view bytes) noexcept {
@@ -188,16 +217,26 @@ std::string missingCharacters(std::string_view value) {
 
 }  // namespace
 
+AddressValues valuesOf(const AddressText& text) noexcept {
+    AddressValues values;
+    for (std::size_t i = 0; i < fieldCount; ++i) values[i] = text[i];
+    return values;
+}
+
 void storeRecord(const AddressText& values, bool cut, std::span<char> record,
+                 std::vector<FieldProblem>& problems) {
+    storeRecord(valuesOf(values), cut, record, problems);
+}
+
+void storeRecord(const AddressValues& values, bool cut, std::span<char> record,
                  std::vector<FieldProblem>& problems) {
     std::memset(record.data(), ' ', record.size());
     for (const FieldPlace& place : addressRecordLayout) {
-        const std::string& value = values[indexOf(place.field)];
+        const std::string_view value = values[indexOf(place.field)];
         const auto width = static_cast<std::size_t>(place.width);
         char* field = record.data() + place.offset;
-        if (value.size() <= width &&
-            std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
-            std::memcpy(field, value.data(), value.size());  // printable ASCII that fits
+        if (value.size() <= width && isPrintableAscii(value)) {
+            if (!value.empty()) std::memcpy(field, value.data(), value.size());  // as it is
             continue;
         }
         std::size_t count = 0, length = 0;  // characters, and without trailing blanks
@@ -222,7 +261,7 @@ void storeRecord(const AddressText& values, bool cut, std::span<char> record,
             stored = stored.substr(0, stored.find_last_not_of(' ') + 1);
             what += ": stored as " + quoted(cp437::toUtf8(stored));
         }
-        problems.push_back({place.field, value, what});
+        problems.push_back({place.field, std::string(value), what});
     }
 }
 

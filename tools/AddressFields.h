@@ -16,6 +16,9 @@ namespace kartolino::tools {
 inline constexpr std::size_t fieldCount = addressRecordLayout.size();
 // UTF-8 values in the order of the record layout (index: field number − 1).
 using AddressText = std::array<std::string, fieldCount>;
+// The same as views into text held elsewhere, for values that need no copy of their own.
+using AddressValues = std::array<std::string_view, fieldCount>;
+AddressValues valuesOf(const AddressText& text) noexcept;
 
 inline std::size_t indexOf(Field field) noexcept {
     return static_cast<std::size_t>(field) - 1;
@@ -42,6 +45,8 @@ struct FieldProblem {
 // blank-filled. Line breaks and tabs in a value become blanks, trailing blanks go. A value too
 // long for its field, or a character that the code page lacks, is a problem; with `cut` the
 // value is cut to the field (a missing character becomes "?") and the problem tells so.
+void storeRecord(const AddressValues& values, bool cut, std::span<char> record,
+                 std::vector<FieldProblem>& problems);
 void storeRecord(const AddressText& values, bool cut, std::span<char> record,
                  std::vector<FieldProblem>& problems);
 

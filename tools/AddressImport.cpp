@@ -1,15 +1,19 @@
 #include "tools/AddressImport.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/AddressRecord.h"
@@ -23,7 +27,7 @@ namespace kartolino::tools {
 
 namespace {
 
-constexpr std::size_t readChunk = 1 << 16;
+constexpr std::size_t readChunk = 1 << 18;
 constexpr std::size_t copyChunk = 1 << 20;
 constexpr auto recordLength = static_cast<std::size_t>(addressRecordLength);
 
@@ -69,9 +73,11 @@ void syncData(int fd) {
 // system allows, so that nothing is left behind whatever happens.
 class TemporaryRecords {
   public:
-    explicit TemporaryRecords(const Files& files) {
-        fd_ = ::openat(files.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ >= 0) return;
+    explicit TemporaryRecords(const Files& files) : buffer_(new char[copyChunk]) {
+        // The mode that a new address file is made with, for when it becomes one.
+        fd_ = ::openat(files.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        unnamed_ = fd_ >= 0;
+        if (unnamed_) return;
         std::string name = ".kartolino-import-XXXXXX";
         std::string path = (files.directory() / name).string();
         fd_ = ::mkstemp(path.data());
@@ -82,10 +88,20 @@ class TemporaryRecords {
     TemporaryRecords(const TemporaryRecords&) = delete;
     TemporaryRecords& operator=(const TemporaryRecords&) = delete;
 
-    void add(std::span<const char> record) {
-        buffer_.append(record.data(), record.size());
+    // Room for the next record, at the end of what is written next.
+    std::span<char> next() {
+        if (used_ + recordLength > copyChunk) flush();
+        return {buffer_.get() + used_, recordLength};
+    }
+    void keep() noexcept {  // the record in next()'s room stands
+        used_ += recordLength;
         ++count_;
-        if (buffer_.size() >= copyChunk) flush();
+    }
+    // Records built elsewhere, written as they are.
+    void add(std::string_view records) {
+        flush();
+        write(records.data(), records.size());
+        count_ += static_cast<std::int64_t>(records.size() / recordLength);
     }
     void finish() {
         flush();
@@ -99,23 +115,59 @@ class TemporaryRecords {
     int descriptor() const noexcept { return fd_; }
     std::int64_t count() const noexcept { return count_; }
 
+    // Pre: finish() is done. Gives the file the name `name` in `files`, where no file has it,
+    // locked as the program locks an address file: a new address file without copying a
+    // record. False where the name is taken meanwhile or the file system cannot do it.
+    bool becomeFile(const Files& files, const std::string& name) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (!unnamed_ || ::fcntl(fd_, F_SETLK, &lock) != 0) return false;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), files.descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) !=
+            0) {
+            lock.l_type = F_UNLCK;
+            ::fcntl(fd_, F_SETLK, &lock);
+            return false;
+        }
+        // The name reaches the disk, and with it the records, which are there already.
+        ::fsync(fd_);
+        ::fsync(files.descriptor());
+        return true;
+    }
+
   private:
     void flush() {
+        write(buffer_.get(), used_);
+        used_ = 0;
+    }
+    void write(const char* bytes, std::size_t size) {
         try {
-            writeFully(fd_, buffer_.data(), buffer_.size(), static_cast<off_t>(written_));
+            writeFully(fd_, bytes, size, static_cast<off_t>(written_));
         } catch (const std::system_error& e) {
             throw ToolError(exitStatus::failed, std::string("cannot write the new records: ") +
                                                     e.code().message() +
                                                     "; the address file is unchanged");
         }
-        written_ += buffer_.size();
-        buffer_.clear();
+        // Its way to the disk begins now, so that the sync at the end has little left to do.
+        ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+        written_ += size;
     }
 
     int fd_ = -1;
-    std::string buffer_;
+    bool unnamed_ = false;            // made with O_TMPFILE
+    std::unique_ptr<char[]> buffer_;  // copyChunk bytes, written when full
+    std::size_t used_ = 0;
     std::size_t written_ = 0;
     std::int64_t count_ = 0;
+};
+
+// What did not fit in a record, for the record's line or card.
+struct RecordProblems {
+    long number;  // of the line or card
+    std::vector<FieldProblem> fields;
+    std::vector<std::string> leftOut;  // what the address holds that no field takes
 };
 
 // Turns the addresses that the input gives into records, and counts and reports what does not
@@ -126,22 +178,40 @@ class RecordCollector {
         : records_(records), options_(options), report_(report) {}
 
     // The address of line or card `number` (`kind` says which).
-    void add(std::string_view kind, long number, const AddressText& text,
+    void add(std::string_view kind, long number, const AddressValues& values,
              const std::vector<std::string>& leftOut) {
-        problems_.clear();
-        storeRecord(text, options_.cut, record_, problems_);
-        auto where = [&] { return std::string(kind) + " " + std::to_string(number) + ": "; };
-        for (const FieldProblem& p : problems_) problem(where() + describe(p));
-        for (const std::string& what : leftOut) {
-            problem(where() + what + (options_.cut ? ": left out" : " has no field in an address"));
+        problems_.fields.clear();
+        storeRecord(values, options_.cut, records_.next(), problems_.fields);
+        problems_.number = number;
+        problems_.leftOut = leftOut;
+        report(kind, problems_);
+        if (refusals_ == 0) records_.keep();
+    }
+
+    // Records made elsewhere (recordLength bytes each), in the input's order, and what did not
+    // fit in them; `numberBase` is added to their numbers.
+    void add(std::string_view kind, std::string_view records,
+             std::span<const RecordProblems> problems, long numberBase) {
+        for (RecordProblems p : problems) {
+            p.number += numberBase;
+            report(kind, p);
         }
-        if (refusals_ == 0) records_.add(record_);
+        if (refusals_ == 0) records_.add(records);
     }
 
     std::int64_t refusals() const noexcept { return refusals_; }
     std::int64_t cuts() const noexcept { return cuts_; }
 
   private:
+    void report(std::string_view kind, const RecordProblems& p) {
+        if (p.fields.empty() && p.leftOut.empty()) return;
+        const std::string where = std::string(kind) + " " + std::to_string(p.number) + ": ";
+        for (const FieldProblem& field : p.fields) problem(where + describe(field));
+        for (const std::string& what : p.leftOut) {
+            problem(where + what + (options_.cut ? ": left out" : " has no field in an address"));
+        }
+    }
+
     void problem(const std::string& message) {
         if (options_.cut) {
             ++cuts_;
@@ -154,8 +224,7 @@ class RecordCollector {
     TemporaryRecords& records_;
     const ImportOptions& options_;
     const Report& report_;
-    std::array<char, recordLength> record_{};
-    std::vector<FieldProblem> problems_;
+    RecordProblems problems_{};
     std::int64_t refusals_ = 0, cuts_ = 0;
 };
 
@@ -175,12 +244,16 @@ void reading(const char* counted, Step step) {
     }
 }
 
-// CSV rows: the first names the columns, every other is an address.
+// CSV rows: the first names the columns, every other is an address. The addresses are made
+// into records on the threads that parse them, a piece of the input at a time, and collected
+// in the input's order.
 class CsvImport {
   public:
-    explicit CsvImport(RecordCollector& collector)
+    CsvImport(RecordCollector& collector, const ImportOptions& options)
         : collector_(collector),
-          reader_([this](long line, std::span<std::string> fields) { row(line, fields); }) {}
+          cut_(options.cut),
+          reader_([this](long line, CsvReader::Fields fields) { header(line, fields); },
+                  [this] { return std::make_unique<PieceWork>(*this); }, options.csvSharing) {}
 
     void feed(std::string_view bytes) {
         reading("line", [&] { reader_.feed(bytes); });
@@ -192,43 +265,117 @@ class CsvImport {
     Report onIgnoredColumn;
 
   private:
-    void decode(long line, std::string& text) {
-        if (!decoder_.toUtf8(text)) {
-            throw ToolError(exitStatus::failed,
-                            lineName(line) +
-                                ": the text is not valid UTF-8, although the "
-                                "lines before were: save the file in one encoding");
+    // The records that the rows of one piece make, with the encoding that was known when it
+    // was cut; where an earlier piece decided it otherwise meanwhile (and it mattered), they
+    // are made again in order.
+    class PieceWork : public CsvReader::Work {
+      public:
+        explicit PieceWork(CsvImport& import) : import_(import) {}
+
+        void cut() override {
+            decoder_ = import_.decoder_;
+            start_ = decoder_.encoding();
+            clear();
         }
+        void row(long line, CsvReader::Fields fields) override {
+            if (!failure_) import_.makeRecord(line, fields, *this);
+        }
+        void handOn(long firstLine, const std::function<void()>& again) override {
+            if (beyondAscii_ && import_.decoder_.encoding() != start_) {
+                decoder_ = import_.decoder_;
+                clear();
+                again();
+            }
+            if (beyondAscii_) import_.decoder_ = decoder_;
+            import_.collector_.add("line", records_, problems_, firstLine);
+            if (failure_) {
+                throw ToolError(exitStatus::failed,
+                                lineName(firstLine + failure_->line) + ": " + failure_->what);
+            }
+        }
+
+      private:
+        friend class CsvImport;
+        void clear() noexcept {
+            records_.clear();
+            problems_.clear();
+            failure_.reset();
+            beyondAscii_ = false;
+        }
+
+        CsvImport& import_;
+        TextDecoder decoder_;
+        TextDecoder::Encoding start_ = TextDecoder::Encoding::undecided;  // decoder_'s at the cut
+        std::string records_;  // recordLength bytes for each address
+        std::vector<RecordProblems> problems_;
+        struct Failure {
+            long line;
+            const char* what;
+        };
+        std::optional<Failure> failure_;  // no row after it is made
+        bool beyondAscii_ = false;        // a value was, so the encoding mattered
+        // Room kept from row to row:
+        AddressValues values_;
+        AddressText rooms_;  // values converted from Windows-1252
+        std::vector<FieldProblem> fieldProblems_;
+        std::vector<std::string> leftOut_;
+    };
+
+    // The value as UTF-8, in `room` where it had to be converted; false where the input mixes
+    // encodings.
+    static bool decoded(TextDecoder& decoder, std::string_view& value, std::string& room,
+                        bool& beyondAscii) {
+        if (isAscii(value)) return true;
+        beyondAscii = true;
+        return decoder.decode(value, room);
     }
 
-    void row(long line, std::span<std::string> fields) {
-        if (columns_.empty()) {
-            header(line, fields);
-            return;
-        }
-        for (std::string& value : text_) value.clear();
-        leftOut_.clear();
+    // Pre: the header row is read. Reads nothing else of the import: it runs on a helper.
+    void makeRecord(long line, CsvReader::Fields fields, PieceWork& work) const {
+        work.values_.fill({});
+        work.leftOut_.clear();
         bool empty = true;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].empty()) continue;
+            std::string_view value = fields[i];
+            if (value.empty()) continue;
             empty = false;
-            decode(line, fields[i]);
-            if (i < columns_.size() && columns_[i]) {
-                std::swap(text_[indexOf(*columns_[i])], fields[i]);  // the reader's no more
+            // Every value counts for the encoding, those of columns not imported too.
+            const bool imported = i < columns_.size() && columns_[i];
+            std::string room;
+            std::string& into = imported ? work.rooms_[indexOf(*columns_[i])] : room;
+            if (!decoded(work.decoder_, value, into, work.beyondAscii_)) {
+                work.failure_ = PieceWork::Failure{line, notOneEncoding};
+                return;
+            }
+            if (imported) {
+                work.values_[indexOf(*columns_[i])] = value;
             } else if (i >= columns_.size()) {
-                leftOut_.push_back("column " + std::to_string(i + 1) + " \"" + fields[i] + "\"");
+                work.leftOut_.push_back("column " + std::to_string(i + 1) + " \"" +
+                                        std::string(value) + "\"");
             }
         }
         // Rows without any value are what spreadsheets leave below their data.
-        if (!empty) collector_.add("line", line, text_, leftOut_);
+        if (empty) return;
+        std::string& records = work.records_;
+        records.resize(records.size() + recordLength);
+        work.fieldProblems_.clear();
+        storeRecord(work.values_, cut_,
+                    {records.data() + records.size() - recordLength, recordLength},
+                    work.fieldProblems_);
+        if (!work.fieldProblems_.empty() || !work.leftOut_.empty())
+            work.problems_.push_back({line, work.fieldProblems_, work.leftOut_});
     }
 
-    void header(long line, std::span<std::string> fields) {
+    void header(long line, CsvReader::Fields fields) {
         if (reader_.hadByteOrderMark()) decoder_.assumeUtf8();
         std::vector<std::string> ignored;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            std::string heading = fields[i];
-            decode(line, heading);
+            std::string_view value = fields[i];
+            std::string room;
+            bool beyondAscii = false;
+            if (!decoded(decoder_, value, room, beyondAscii))
+                throw ToolError(exitStatus::failed, lineName(line) + ": " + notOneEncoding);
+            const std::string heading(value);
             std::optional<Field> field = fieldOfColumnName(heading);
             for (std::size_t j = 0; field && j < columns_.size(); ++j) {
                 if (columns_[j] == field) {
@@ -253,20 +400,23 @@ class CsvImport {
             if (onIgnoredColumn) onIgnoredColumn(column + " is not imported");
     }
 
+    static constexpr const char* notOneEncoding =
+        "the text is not valid UTF-8, although the lines before were: save the file in one "
+        "encoding";
+
     RecordCollector& collector_;
-    CsvReader reader_;
-    TextDecoder decoder_;
+    const bool cut_;
+    TextDecoder decoder_;  // as the rows handed on so far decided it
     std::vector<std::optional<Field>> columns_;
-    AddressText text_;  // of the current row, its strings' room kept from row to row
-    std::vector<std::string> leftOut_;
+    CsvReader reader_;  // last: its helpers stop before the rest goes
 };
 
 class VCardImport {
   public:
     explicit VCardImport(RecordCollector& collector)
-        : reader_([&collector](const VCard& card) {
-              CardAddress address = addressOfCard(card);
-              collector.add("card", card.number, address.text, address.leftOut);
+        : reader_([this, &collector](const VCard& card) {
+              addressOfCard(card, address_);
+              collector.add("card", card.number, valuesOf(address_.text), address_.leftOut);
           }) {}
 
     void feed(std::string_view bytes) {
@@ -277,6 +427,7 @@ class VCardImport {
     }
 
   private:
+    CardAddress address_;  // of the current card, its strings' room kept
     VCardReader reader_;
 };
 
@@ -293,15 +444,74 @@ ExchangeFormat formatOf(std::string_view inputName, std::string_view start) {
                                                             : ExchangeFormat::csv;
 }
 
+// Frees the blocks of a file behind a copy out of it, on a thread of its own: so the end of
+// a large temporary file, when it is closed, takes hardly any time of its own.
+class Discarding {
+  public:
+    explicit Discarding(int fd) : fd_(fd) {
+        try {
+            thread_ = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+            // Without the thread the blocks go when the file is closed.
+        }
+    }
+    ~Discarding() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    Discarding(const Discarding&) = delete;
+    Discarding& operator=(const Discarding&) = delete;
+
+    void copiedUpTo(std::size_t bytes) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            copied_ = bytes;
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void work() noexcept {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (std::size_t freed = 0;;) {
+            wake_.wait(lock, [&] { return ending_ || copied_ > freed; });
+            if (ending_) return;
+            const std::size_t upTo = copied_;
+            lock.unlock();
+            // A file system that cannot punch holes keeps the blocks until the file goes.
+            ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(freed),
+                        static_cast<off_t>(upTo - freed));
+            freed = upTo;
+            lock.lock();
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::size_t copied_ = 0;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
 // Copies `total` bytes from the start of `from` to `to` at `at`: inside the kernel where the
-// file system can, else through a buffer.
+// file system can, else through a buffer. The copied part of `from` is let go as it goes.
 void copyRecords(int from, int to, std::size_t total, off_t at) {
+    constexpr std::size_t step = 16 << 20;
+    Discarding discarding(from);
     std::size_t done = 0;
     while (done < total) {
         loff_t source = static_cast<loff_t>(done), target = at + static_cast<loff_t>(done);
-        ssize_t n = ::copy_file_range(from, &source, to, &target, total - done, 0);
+        ssize_t n = ::copy_file_range(from, &source, to, &target, std::min(step, total - done), 0);
         if (n > 0) {
+            // On their way to the disk at once: the sync at the end has little left to do.
+            ::sync_file_range(to, target - n, n, SYNC_FILE_RANGE_WRITE);
             done += static_cast<std::size_t>(n);
+            discarding.copiedUpTo(done);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -316,6 +526,7 @@ void copyRecords(int from, int to, std::size_t total, off_t at) {
         if (n == 0) throw std::system_error(EIO, std::generic_category());
         writeFully(to, buffer.data(), n, at + static_cast<off_t>(done));
         done += n;
+        discarding.copiedUpTo(done);
     }
 }
 
@@ -384,7 +595,7 @@ ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_vie
             if (options.format.value_or(formatOf(inputName, bytes)) == ExchangeFormat::vcard) {
                 vcard = std::make_unique<VCardImport>(collector);
             } else {
-                csv = std::make_unique<CsvImport>(collector);
+                csv = std::make_unique<CsvImport>(collector, options);
                 csv->onIgnoredColumn = report;
             }
         }
@@ -414,8 +625,13 @@ ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_vie
     records.finish();
 
     if (!locked) {
-        locked.emplace(file.openLocked(file.name()));
         summary.created = true;
+        // A missing file is the temporary one, named: whole at the moment it appears.
+        if (file.existingEntry().empty() && records.becomeFile(file.files(), file.name())) {
+            summary.appended = records.count();
+            return summary;
+        }
+        locked.emplace(file.openLocked(file.name()));
     }
     summary.recordsBefore = locked->recordCount();
     const std::int64_t tail = locked->length() % addressRecordLength;

@@ -10,6 +10,7 @@
 
 #include "tools/AddressExport.h"
 #include "tools/AddressFiles.h"
+#include "tools/CsvFormat.h"
 
 namespace kartolino::tools {
 
@@ -17,6 +18,7 @@ struct ImportOptions {
     std::optional<ExchangeFormat> format;  // none: by the input's name, else by its content
     bool cut = false;                      // cut what does not fit instead of refusing it
     std::size_t problemsShown = 20;        // named one by one before the count
+    CsvSharing csvSharing = CsvSharing::byProcessors();
 };
 
 struct ImportSummary {
@@ -27,11 +29,12 @@ struct ImportSummary {
 };
 
 // Builds every record from `input` first, in a temporary file in the address file's folder
-// that is synced; only then, under the program's lock, extends the address file (created when
-// missing) and syncs it. Refusals (a value too long, a character the code page lacks, a broken
-// input) fail with ToolError before the address file is touched; a failure while extending it
-// takes the file back to exactly what it was. `inputName` chooses the format by its ending
-// (".vcf", ".csv") when the options do not.
+// that is synced; only then, under the program's lock, extends the address file and syncs it
+// (a missing one is the temporary file itself, named once it holds every record). Refusals (a
+// value too long, a character the code page lacks, a broken input) fail with ToolError before
+// the address file is touched; a failure while extending it takes the file back to exactly
+// what it was. `inputName` chooses the format by its ending (".vcf", ".csv") when the options
+// do not.
 ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_view inputName,
                               const ImportOptions& options, const Report& report);
 

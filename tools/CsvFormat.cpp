@@ -1,8 +1,17 @@
 #include "tools/CsvFormat.h"
 
+#include <csv.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace kartolino::tools {
 
@@ -54,105 +63,451 @@ void appendCsvRow(std::string& out, std::span<const std::string> fields, char se
     out += "\r\n";
 }
 
-CsvReader::CsvReader(Row row) : row_(std::move(row)) {}
+CsvSharing CsvSharing::byProcessors() noexcept {
+    constexpr unsigned mostHelpers = 4;  // enough to keep pace with the rest of an import
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int processors = ::sched_getaffinity(0, sizeof set, &set) == 0
+                         ? CPU_COUNT(&set)
+                         : static_cast<int>(std::thread::hardware_concurrency());
+    CsvSharing sharing;
+    sharing.helpers = std::min(mostHelpers, static_cast<unsigned>(std::max(processors - 1, 0)));
+    return sharing;
+}
+
+// Whole rows of the input, and how parsing them went.
+struct CsvReader::Piece {
+    std::string bytes;  // begins at the start of a row, outside quotes
+    bool last = false;  // the end of the input: an unfinished row is finished or refused
+    std::unique_ptr<Work> work;
+    long lines = 0;  // line feeds in the piece
+    struct Error {
+        long line;  // in the piece, from 0
+        std::string what;
+    };
+    std::optional<Error> error;  // the rows before it were worked on
+    std::exception_ptr failure;  // what the work threw (or no memory): no row after it
+    bool done = false;           // parsed; guarded by the helpers' lock where they parse
+};
+
+// One libcsv parser, used for one piece after another. Each row goes to the piece's work as
+// soon as it is whole.
+class CsvReader::Parser {
+  public:
+    explicit Parser(char separator) noexcept : separator_(separator) { init(); }
+    ~Parser() { csv_free(&parser_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    void parse(Piece& piece) noexcept {
+        restart();  // each piece on its own, beginning at the start of a row
+        piece.lines = 0;
+        piece.error.reset();
+        piece.failure = nullptr;
+        piece_ = &piece;
+        line_ = 0;
+        rowBytes_.clear();
+        rowEnds_.clear();
+        const std::string& bytes = piece.bytes;
+        std::size_t parsed =
+            csv_parse(&parser_, bytes.data(), bytes.size(), fieldDone, rowDone, this);
+        if (!piece.failure && parsed != bytes.size()) {
+            refuse(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(parsed),
+                              '\n'),
+                   csv_error(&parser_) == CSV_EPARSE
+                       ? "a quote in the middle of a field (a field with quotes must be enclosed "
+                         "in quotes, and its own quotes doubled)"
+                       : csv_strerror(csv_error(&parser_)));
+        } else if (!piece.failure && piece.last &&
+                   csv_fini(&parser_, fieldDone, rowDone, this) != 0) {
+            refuse(lineOfOpenQuote(bytes),
+                   "a quoted field is not closed before the end of the file");
+        }
+        piece.lines = line_;
+    }
+
+  private:
+    // libcsv's own allocation waits for the first bytes: this cannot fail.
+    void init() noexcept {
+        csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
+        csv_set_delim(&parser_, static_cast<unsigned char>(separator_));
+        csv_set_space_func(&parser_, noSpace);
+    }
+    void restart() noexcept {
+        csv_free(&parser_);
+        init();
+    }
+
+    void refuse(long line, const char* what) noexcept {
+        try {
+            piece_->error = Piece::Error{line, what};
+        } catch (...) {
+            piece_->failure = std::current_exception();
+        }
+    }
+
+    // Pre: `bytes` begins outside quotes and ends inside a quoted field.
+    static long lineOfOpenQuote(std::string_view bytes) noexcept {
+        long line = 0, opened = 0;
+        bool inQuotes = false;
+        for (char c : bytes) {
+            if (c == quote) {
+                inQuotes = !inQuotes;
+                if (inQuotes) opened = line;
+            } else if (c == '\n') {
+                ++line;
+            }
+        }
+        return opened;
+    }
+
+    // Only a quoted field holds a line feed: most fields take one look.
+    static long lineFeedsIn(const char* text, std::size_t size) noexcept {
+        long count = 0;
+        for (const char* end = text + size;
+             (text = static_cast<const char*>(std::memchr(text, '\n', end - text))) != nullptr;
+             ++text) {
+            ++count;
+        }
+        return count;
+    }
+
+    // libcsv's callbacks: C code calls them, so nothing is thrown through it.
+    static void fieldDone(void* data, std::size_t size, void* self) noexcept {
+        auto* parser = static_cast<Parser*>(self);
+        if (parser->piece_->failure) return;
+        const char* text = data ? static_cast<const char*>(data) : "";
+        if (parser->rowEnds_.empty()) parser->rowLine_ = parser->line_;
+        parser->line_ += lineFeedsIn(text, size);
+        try {
+            parser->rowBytes_.append(text, size);
+            parser->rowEnds_.push_back(parser->rowBytes_.size());
+        } catch (...) {
+            parser->piece_->failure = std::current_exception();
+        }
+    }
+
+    // With CSV_REPALL_NL every line end outside quotes comes here, with no fields where it
+    // ends no row (a blank line, the LF of a CR LF): so the lines are counted.
+    static void rowDone(int terminator, void* self) noexcept {
+        auto* parser = static_cast<Parser*>(self);
+        Piece& piece = *parser->piece_;
+        if (terminator == '\n') ++parser->line_;
+        if (parser->rowEnds_.empty() || piece.failure) return;
+        try {
+            parser->fields_.clear();
+            std::size_t start = 0;
+            for (std::size_t end : parser->rowEnds_) {
+                parser->fields_.emplace_back(parser->rowBytes_.data() + start, end - start);
+                start = end;
+            }
+            piece.work->row(parser->rowLine_, parser->fields_);
+        } catch (...) {
+            piece.failure = std::current_exception();
+        }
+        parser->rowBytes_.clear();
+        parser->rowEnds_.clear();
+    }
+
+    char separator_;
+    csv_parser parser_{};
+    Piece* piece_ = nullptr;
+    long line_ = 0;                         // line feeds so far in the piece
+    long rowLine_ = 0;                      // where the current row began
+    std::string rowBytes_;                  // the current row's fields, one after the other
+    std::vector<std::size_t> rowEnds_;      // where each ends in rowBytes_
+    std::vector<std::string_view> fields_;  // the row, as it is handed to the work
+};
+
+// Threads that parse the pieces, and do their work, in the order they come.
+class CsvReader::Helpers {
+  public:
+    Helpers(unsigned count, char separator) {
+        for (unsigned i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back([this, separator] { work(separator); });
+            } catch (const std::system_error&) {
+                break;  // the ones that started do the work
+            }
+        }
+    }
+    ~Helpers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+    std::size_t count() const noexcept { return threads_.size(); }
+
+    void parseLater(Piece& piece) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.push_back(&piece);
+        }
+        wake_.notify_one();
+    }
+    bool isDone(const Piece& piece) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return piece.done;
+    }
+    void waitFor(const Piece& piece) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        parsed_.wait(lock, [&] { return piece.done; });
+    }
+
+  private:
+    void work(char separator) noexcept {
+        Parser parser(separator);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            if (stopping_) return;
+            Piece* piece = waiting_.front();
+            waiting_.pop_front();
+            lock.unlock();
+            parser.parse(*piece);
+            lock.lock();
+            piece->done = true;
+            parsed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, parsed_;
+    std::deque<Piece*> waiting_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+namespace {
+
+// The rows of each piece, kept until they are handed to one callback in order.
+class RowsInOrder : public CsvReader::Work {
+  public:
+    explicit RowsInOrder(const CsvReader::Row& row) : row_(row) {}
+    void cut() override {
+        bytes_.clear();
+        rows_.clear();
+    }
+    void row(long line, CsvReader::Fields fields) override {
+        rows_.push_back({line, {}});
+        for (std::string_view field : fields) {
+            bytes_.append(field);
+            rows_.back().ends.push_back(bytes_.size());
+        }
+    }
+    void handOn(long firstLine, const std::function<void()>&) override {
+        std::vector<std::string_view> fields;
+        std::size_t start = 0;
+        for (const Kept& kept : rows_) {
+            fields.clear();
+            for (std::size_t end : kept.ends) {
+                fields.emplace_back(bytes_.data() + start, end - start);
+                start = end;
+            }
+            row_(firstLine + kept.line, fields);
+        }
+    }
+
+  private:
+    struct Kept {
+        long line;
+        std::vector<std::size_t> ends;  // of its fields in bytes_
+    };
+    const CsvReader::Row& row_;
+    std::string bytes_;
+    std::vector<Kept> rows_;
+};
+
+}  // namespace
+
+CsvReader::CsvReader(Row header, MakeWork makeWork, CsvSharing sharing)
+    : header_(std::move(header)), makeWork_(std::move(makeWork)), sharing_(sharing) {
+    sharing_.pieceBytes = std::max<std::size_t>(sharing_.pieceBytes, 1);
+}
+
+CsvReader::CsvReader(Row row, CsvSharing sharing) : CsvReader(std::move(row), nullptr, sharing) {
+    makeWork_ = [this] { return std::make_unique<RowsInOrder>(header_); };
+}
 
 CsvReader::~CsvReader() {
-    if (started_) csv_free(&parser_);
+    helpers_.reset();  // before the pieces that they may be working on
 }
 
 void CsvReader::feed(std::string_view bytes) {
-    if (started_) {
-        parse(bytes);
+    rest_.append(bytes);
+    if (!started_) {
+        lookForHeader(false);
         return;
     }
-    header_ += bytes;
-    for (; scanned_ < header_.size(); ++scanned_) {
-        char c = header_[scanned_];
-        if (c == quote) inQuotes_ = !inQuotes_;
-        if (c == '\n' && !inQuotes_) {
-            start();
-            return;
-        }
-    }
+    cutPieces();
+    handOnDone(false);
 }
 
 void CsvReader::finish() {
-    if (!started_) start();
-    if (csv_fini(&parser_, fieldDone, rowDone, this) != 0) {
-        throw CsvError(quoteLine_, "a quoted field is not closed before the end of the file");
-    }
-    if (rowFailure_) std::rethrow_exception(rowFailure_);
+    if (!started_) lookForHeader(true);
+    if (!started_) return;  // an input of blank lines only, or none
+    share(rest_.size(), true);
+    handOnDone(true);
 }
 
-// The header row is whole (or the input ended): its separator is known, parsing begins.
-void CsvReader::start() {
-    std::string held = std::move(header_);
-    header_.clear();
-    std::string_view bytes = held;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        throw CsvError(1, "the file is in UTF-16: save it as UTF-8 (\"CSV UTF-8\") instead");
-    }
-    if (bytes.starts_with(utf8Mark)) {
-        byteOrderMark_ = true;
-        bytes.remove_prefix(utf8Mark.size());
-    }
-    separator_ = separatorOf(bytes.substr(0, bytes.find('\n')));
-    inQuotes_ = false;
-    if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
-    started_ = true;
-    csv_set_delim(&parser_, static_cast<unsigned char>(separator_));
-    csv_set_space_func(&parser_, noSpace);
-    parse(bytes);
-}
-
-// Fed a line at a time, so that every row knows the line it began on.
-void CsvReader::parse(std::string_view bytes) {
-    while (!bytes.empty()) {
-        std::size_t end = bytes.find('\n');
-        std::size_t size = end == std::string_view::npos ? bytes.size() : end + 1;
-        // Where a quoted field was opened, for the message when the end cuts it off.
-        for (std::size_t q = bytes.find(quote); q < size; q = bytes.find(quote, q + 1)) {
-            inQuotes_ = !inQuotes_;
-            if (inQuotes_) quoteLine_ = line_;
+// The start of the input: its byte-order mark, then the end of the header row (the first line
+// end outside quotes after something other than line ends).
+void CsvReader::lookForHeader(bool atEnd) {
+    if (!markChecked_) {
+        if (!atEnd && rest_.size() < utf8Mark.size() && utf8Mark.starts_with(rest_)) return;
+        markChecked_ = true;
+        if (rest_.starts_with("\xFF\xFE") || rest_.starts_with("\xFE\xFF")) {
+            throw CsvError(1, "the file is in UTF-16: save it as UTF-8 (\"CSV UTF-8\") instead");
         }
-        check(csv_parse(&parser_, bytes.data(), size, fieldDone, rowDone, this), size);
-        if (end != std::string_view::npos) ++line_;
-        bytes.remove_prefix(size);
+        if (rest_.starts_with(utf8Mark)) {
+            byteOrderMark_ = true;
+            rest_.erase(0, utf8Mark.size());
+        }
+    }
+    for (; scanned_ < rest_.size(); ++scanned_) {
+        const char c = rest_[scanned_];
+        if (c == quote) {
+            inQuotes_ = !inQuotes_;
+        } else if ((c == '\n' || c == '\r') && !inQuotes_) {
+            if (headerContent_) {
+                start(scanned_ + 1, false);
+                return;
+            }
+            continue;
+        }
+        headerContent_ = true;
+    }
+    if (atEnd && headerContent_) start(rest_.size(), true);
+}
+
+// The header row is whole (or the input ended): its separator is known, it is handed on on
+// this thread, and the pieces after it may be shared out.
+void CsvReader::start(std::size_t headerBytes, bool last) {
+    std::string_view header(rest_.data(), headerBytes);
+    header.remove_prefix(header.find_first_not_of("\r\n"));  // blank lines before it
+    separator_ = separatorOf(header);
+    started_ = true;
+    parser_ = std::make_unique<Parser>(separator_);
+    Piece& piece = cut(headerBytes, last);
+    piece.work = std::make_unique<RowsInOrder>(header_);
+    parser_->parse(piece);
+    handOn(piece);
+    inOrder_.pop_back();  // its work goes with it: the other pieces' work is made anew
+    if (!last) cutPieces();
+    handOnDone(false);
+}
+
+// Cuts what is held into pieces of whole rows, each ending at the first row end after
+// pieceBytes, as long as there are enough bytes. The pieces of one feed are all cut before any
+// is handed on.
+void CsvReader::cutPieces() {
+    while (rest_.size() >= sharing_.pieceBytes) {
+        // Only the parity of the quotes before matters: a byte-wide count, which wraps, adds
+        // many at a time.
+        std::uint8_t quotes = 0;
+        const char* bytes = rest_.data();
+        const std::size_t least = sharing_.pieceBytes - 1;
+        for (std::size_t i = scanned_; i < least; ++i) quotes += bytes[i] == quote;
+        inQuotes_ ^= (quotes & 1) != 0;
+        scanned_ = std::max(scanned_, least);
+        std::size_t end = 0;
+        if (!rowEnd(end)) return;  // the row goes on past what is held
+        share(end, false);
     }
 }
 
-void CsvReader::check(std::size_t parsed, std::size_t size) {
-    if (rowFailure_) std::rethrow_exception(rowFailure_);
-    if (parsed == size) return;
-    if (csv_error(&parser_) == CSV_EPARSE) {
-        throw CsvError(line_,
-                       "a quote in the middle of a field (a field with quotes must be enclosed "
-                       "in quotes, and its own quotes doubled)");
+// Pre: inQuotes_ tells whether rest_[0, scanned_) holds an odd number of quotes. Looks on from
+// scanned_ for the end of a row: a line end (LF, or CR) after an even number of quotes, as
+// libcsv refuses a quote anywhere but around a field, and a doubled one inside. `end` is after
+// it; false where what is held has none.
+bool CsvReader::rowEnd(std::size_t& end) {
+    for (; scanned_ < rest_.size(); ++scanned_) {
+        const char c = rest_[scanned_];
+        if (c == quote) {
+            inQuotes_ = !inQuotes_;
+        } else if ((c == '\n' || c == '\r') && !inQuotes_) {
+            end = scanned_ + 1;
+            return true;
+        }
     }
-    throw CsvError(line_, csv_strerror(csv_error(&parser_)));
+    return false;
 }
 
-void CsvReader::fieldDone(void* data, std::size_t size, void* self) {
-    auto* reader = static_cast<CsvReader*>(self);
-    const char* text = data ? static_cast<const char*>(data) : "";
-    if (reader->used_ == 0) {
-        // The field ends on this line; its own line breaks tell where it began.
-        reader->rowLine_ = reader->line_ - std::count(text, text + size, '\n');
+// The first `bytes` of rest_ as the next piece in order.
+CsvReader::Piece& CsvReader::cut(std::size_t bytes, bool last) {
+    std::unique_ptr<Piece> piece;
+    if (spare_.empty()) {
+        piece = std::make_unique<Piece>();
+    } else {
+        piece = std::move(spare_.back());
+        spare_.pop_back();
     }
-    if (reader->used_ == reader->fields_.size()) reader->fields_.emplace_back();
-    reader->fields_[reader->used_++].assign(text, size);
+    // The piece takes rest_'s buffer; rest_ keeps what comes after it.
+    piece->bytes.swap(rest_);
+    rest_.assign(piece->bytes, bytes);
+    piece->bytes.resize(bytes);
+    scanned_ = 0;  // rest_ begins a row, outside quotes
+    inQuotes_ = false;
+    piece->last = last;
+    piece->done = false;
+    Piece& made = *piece;
+    inOrder_.push_back(std::move(piece));
+    return made;
 }
 
-void CsvReader::rowDone(int, void* self) {
-    auto* reader = static_cast<CsvReader*>(self);
-    std::span<std::string> fields(reader->fields_.data(), reader->used_);
-    reader->used_ = 0;
-    if (reader->rowFailure_) return;
-    try {
-        reader->row_(reader->rowLine_, fields);
-    } catch (...) {
-        reader->rowFailure_ = std::current_exception();
+// Cuts a piece of rows after the header and has it parsed and worked on, here or by a helper.
+void CsvReader::share(std::size_t bytes, bool last) {
+    Piece& piece = cut(bytes, last);
+    if (!piece.work) piece.work = makeWork_();
+    piece.work->cut();
+    if (!last && !helpers_ && sharing_.helpers > 0) {
+        helpers_ = std::make_unique<Helpers>(sharing_.helpers, separator_);
+        if (helpers_->count() == 0) {
+            helpers_.reset();
+            sharing_.helpers = 0;
+        }
     }
+    if (helpers_) {
+        helpers_->parseLater(piece);
+    } else {
+        parser_->parse(piece);
+        piece.done = true;
+    }
+}
+
+// Hands on the pieces that are done, in order; with `all`, or when too many pieces wait, it
+// waits for them.
+void CsvReader::handOnDone(bool all) {
+    const std::size_t mostWaiting = 2 * sharing_.helpers + 1;
+    while (!inOrder_.empty()) {
+        const Piece& front = *inOrder_.front();
+        if (helpers_) {
+            if (all || inOrder_.size() > mostWaiting)
+                helpers_->waitFor(front);
+            else if (!helpers_->isDone(front))
+                return;
+        }
+        std::unique_ptr<Piece> piece = std::move(inOrder_.front());
+        inOrder_.pop_front();
+        spare_.push_back(std::move(piece));
+        handOn(*spare_.back());
+    }
+}
+
+void CsvReader::handOn(Piece& piece) {
+    if (piece.failure) std::rethrow_exception(piece.failure);
+    piece.work->handOn(line_, [&] {
+        parser_->parse(piece);
+        if (piece.failure) std::rethrow_exception(piece.failure);
+    });
+    if (piece.error) throw CsvError(line_ + piece.error->line, piece.error->what);
+    line_ += piece.lines;
 }
 
 }  // namespace kartolino::tools

@@ -3,10 +3,9 @@
 // semicolon or tab as the separator, which the header row shows). Parsing is libcsv's.
 #pragma once
 
-#include <csv.h>
-
-#include <exception>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -26,18 +25,53 @@ struct CsvError : InputError {
     using InputError::InputError;
 };
 
+// How a CsvReader shares its parsing out.
+struct CsvSharing {
+    unsigned helpers = 0;                 // threads that parse; none: all on the caller's
+    std::size_t pieceBytes = 128 * 1024;  // the least bytes of a piece
+    // Helpers by the processors that the program may use, a few at most.
+    static CsvSharing byProcessors() noexcept;
+};
+
+// Parsing is shared out: the input is cut into pieces of whole rows (at a line end outside
+// quotes, which the count of quotes before it shows), each parsed by its own libcsv parser on
+// a helper thread, where the work on its rows is done too; the pieces are then handed on in
+// their order on the thread that feeds.
 class CsvReader {
   public:
-    // Each row with the number of the line it starts on (the first line is 1) and its fields
-    // as the file has them (bytes, no byte-order mark). Blank lines are no rows.
-    using Row = std::function<void(long line, std::span<std::string> fields)>;
-    explicit CsvReader(Row row);
+    using Fields = std::span<const std::string_view>;
+    // A row with the number of the line it begins on (the first line is 1) and its fields as
+    // the file has them (bytes, no byte-order mark), valid until the call returns. Blank lines
+    // are no rows.
+    using Row = std::function<void(long line, Fields fields)>;
+
+    // What is done with the rows after the first, a piece at a time. One Work serves one
+    // piece after another.
+    class Work {
+      public:
+        virtual ~Work() = default;
+        // On the feeding thread, as its piece is cut from the input.
+        virtual void cut() {}
+        // On the thread that parses the piece, its rows in order, their lines counted from 0
+        // at the piece's start. What it throws ends the reading when the piece is handed on.
+        virtual void row(long line, Fields fields) = 0;
+        // On the feeding thread, the pieces in the input's order; the piece begins on line
+        // `firstLine`. `again()` parses it once more, on this thread, for its rows to be
+        // worked on again. What it throws ends the reading.
+        virtual void handOn(long firstLine, const std::function<void()>& again) = 0;
+    };
+    using MakeWork = std::function<std::unique_ptr<Work>()>;  // called on the feeding thread
+
+    // `header` gets the first row, on the feeding thread, before any other row is parsed.
+    CsvReader(Row header, MakeWork makeWork, CsvSharing sharing = CsvSharing::byProcessors());
+    // Every row, the first too, on the feeding thread.
+    explicit CsvReader(Row row, CsvSharing sharing = CsvSharing::byProcessors());
     ~CsvReader();
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
 
     // Throw CsvError for a broken file (a quote in the wrong place, a quoted field that the
-    // end cuts off, UTF-16), and what the row callback threw.
+    // end cuts off, UTF-16), and what the header row and the work threw.
     void feed(std::string_view bytes);
     void finish();
 
@@ -45,26 +79,35 @@ class CsvReader {
     bool hadByteOrderMark() const noexcept { return byteOrderMark_; }
 
   private:
-    void start();
-    void parse(std::string_view bytes);
-    void check(std::size_t parsed, std::size_t size);
-    static void fieldDone(void* data, std::size_t size, void* self);
-    static void rowDone(int terminator, void* self);
+    struct Piece;
+    class Parser;
+    class Helpers;
 
-    Row row_;
-    csv_parser parser_{};
-    bool started_ = false;
-    std::string header_;  // the bytes up to the end of the header row, held until it is whole
-    std::size_t scanned_ = 0;
-    bool inQuotes_ = false;  // between quotes: scanning the header, then the parsed bytes
+    void lookForHeader(bool atEnd);
+    void start(std::size_t headerBytes, bool last);
+    void cutPieces();
+    bool rowEnd(std::size_t& end);
+    Piece& cut(std::size_t bytes, bool last);
+    void share(std::size_t bytes, bool last);
+    void handOnDone(bool all);
+    void handOn(Piece& piece);
+
+    Row header_;
+    MakeWork makeWork_;
+    CsvSharing sharing_;
+    bool started_ = false;        // the header row is read
+    bool markChecked_ = false;    // for a byte-order mark
+    bool headerContent_ = false;  // a byte other than a line end seen before its end
     char separator_ = 0;
     bool byteOrderMark_ = false;
-    long line_ = 1;       // of the bytes being parsed
-    long rowLine_ = 1;    // where the current row began
-    long quoteLine_ = 1;  // where the last quoted field began
-    std::vector<std::string> fields_;
-    std::size_t used_ = 0;
-    std::exception_ptr rowFailure_;  // never thrown through libcsv's C code
+    std::string rest_;         // the bytes after the last piece, from the start of a row
+    std::size_t scanned_ = 0;  // bytes of rest_ looked at for the end of a piece
+    bool inQuotes_ = false;    // after an odd number of quotes in them
+    long line_ = 1;            // where the next piece to be handed on begins
+    std::deque<std::unique_ptr<Piece>> inOrder_;  // cut, not yet handed on
+    std::vector<std::unique_ptr<Piece>> spare_;   // handed on, their room kept
+    std::unique_ptr<Parser> parser_;              // for the header, and where no helper parses
+    std::unique_ptr<Helpers> helpers_;            // stopped before the pieces go
 };
 
 }  // namespace kartolino::tools

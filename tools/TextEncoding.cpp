@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Cp437.h"
 
@@ -18,12 +20,21 @@ constexpr std::array<char32_t, 32> windows1252High = {
     U'˜', U'™', U'š', U'›', U'œ', 0x9D, U'ž', U'Ÿ',  // 98
 };
 
-bool isAscii(std::string_view text) noexcept {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
+
+// Eight bytes at a time: every field of every imported row goes through here.
+bool isAscii(std::string_view text) noexcept {
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & highBits) != 0) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -43,11 +54,24 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+namespace {
+
+char lowerLetter(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
 std::string lowerCased(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = lowerLetter(c);
     return out;
+}
+
+bool lowerCasedIs(std::string_view text, std::string_view lower) noexcept {
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(),
+                      [](char a, char b) { return lowerLetter(a) == b; });
 }
 
 bool isValidUtf8(std::string_view text) noexcept {
@@ -60,9 +84,10 @@ bool isValidUtf8(std::string_view text) noexcept {
     return true;
 }
 
-std::string windows1252ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
+namespace {
+
+void appendWindows1252AsUtf8(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + text.size() / 8);
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80)
@@ -70,23 +95,27 @@ std::string windows1252ToUtf8(std::string_view text) {
         else
             appendUtf8(out, byte < 0xA0 ? windows1252High[byte - 0x80] : char32_t{byte});
     }
+}
+
+}  // namespace
+
+std::string windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    appendWindows1252AsUtf8(out, text);
     return out;
 }
 
-bool TextDecoder::toUtf8(std::string& text) {
+bool TextDecoder::decode(std::string_view& text, std::string& room) {
     if (isAscii(text)) return true;
     if (encoding_ == Encoding::undecided)
         encoding_ = isValidUtf8(text) ? Encoding::utf8 : Encoding::windows1252;
     if (encoding_ == Encoding::windows1252) {
-        text = windows1252ToUtf8(text);
+        room.clear();  // its room kept from one value to the next
+        appendWindows1252AsUtf8(room, text);
+        text = room;
         return true;
     }
     return isValidUtf8(text);
-}
-
-bool TextDecoder::toUtf8(std::string_view raw, std::string& out) {
-    out.assign(raw);
-    return toUtf8(out);
 }
 
 }  // namespace kartolino::tools

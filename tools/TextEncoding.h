@@ -11,6 +11,8 @@ namespace kartolino::tools {
 void appendUtf8(std::string& out, char32_t cp);
 // Letters A to Z in lower case, as the names in vCards and file endings compare.
 std::string lowerCased(std::string_view text);
+bool lowerCasedIs(std::string_view text, std::string_view lower) noexcept;  // without a copy
+bool isAscii(std::string_view text) noexcept;
 bool isValidUtf8(std::string_view text) noexcept;
 std::string windows1252ToUtf8(std::string_view text);
 
@@ -24,10 +26,10 @@ class TextDecoder {
   public:
     enum class Encoding { undecided, utf8, windows1252 };
 
-    // The text as UTF-8 into `out`; false when it is not valid UTF-8 although the input has
-    // been taken for UTF-8 (an input that mixes the two).
-    bool toUtf8(std::string_view raw, std::string& out);
-    bool toUtf8(std::string& text);                             // in place
+    // `text` as UTF-8: left as it is where it is UTF-8 already, else made to view its
+    // conversion in `room`. False when it is not valid UTF-8 although the input has been taken
+    // for UTF-8 (an input that mixes the two).
+    bool decode(std::string_view& text, std::string& room);
     void assumeUtf8() noexcept { encoding_ = Encoding::utf8; }  // after a byte-order mark
     Encoding encoding() const noexcept { return encoding_; }
 

@@ -48,30 +48,27 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-std::string joined(const std::vector<std::string>& items, std::string_view between) {
-    std::string out;
-    for (const std::string& item : items) {
-        if (item.empty()) continue;
-        if (!out.empty()) out += between;
-        out += item;
-    }
-    return out;
-}
-
-// Splits at `separator` where no backslash escapes it, keeping the escapes in the parts.
-std::vector<std::string_view> splitUnescaped(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
+// Calls each(part) for every part of `text` between the `separator`s that no backslash
+// escapes, the escapes kept in the parts.
+template <class Each>
+void forEachUnescaped(std::string_view text, char separator, Each&& each) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\') {
             ++i;
         } else if (text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
+            each(text.substr(start, i - start));
             start = i + 1;
         }
     }
-    parts.push_back(text.substr(start));
-    return parts;
+    each(text.substr(start));
+}
+
+// Appends the non-empty items, `between` between them.
+void appendJoined(std::string& out, std::string_view item, std::string_view between) {
+    if (item.empty()) return;
+    if (!out.empty()) out += between;
+    out += item;
 }
 
 // The position of the first `c` outside double quotes, or npos.
@@ -90,15 +87,17 @@ std::string unquoted(std::string_view value) {
     return std::string(value);
 }
 
-// The values of all TYPE parameters, in lower case ("TYPE=work,voice", "TYPE=fax;TYPE=work",
-// and the bare "WORK;FAX" of older cards, which the reader files under TYPE).
-std::vector<std::string> typesOf(const VCardProperty& property) {
-    std::vector<std::string> types;
+// Whether one of the TYPE parameters' values is `type` in any case ("TYPE=work,voice",
+// "TYPE=fax;TYPE=work", and the bare "WORK;FAX" of older cards, which the reader files under
+// TYPE).
+bool hasType(const VCardProperty& property, std::string_view type) {
+    bool found = false;
     for (const auto& [name, value] : property.parameters) {
         if (name != "TYPE") continue;
-        for (std::string_view type : splitUnescaped(value, ',')) types.push_back(lowerCased(type));
+        forEachUnescaped(value, ',',
+                         [&](std::string_view t) { found = found || lowerCasedIs(t, type); });
     }
-    return types;
+    return found;
 }
 
 // PREF=1 is the most preferred; a property without PREF comes after all with one.
@@ -106,39 +105,53 @@ int preferenceOf(const VCardProperty& property) {
     for (const auto& [name, value] : property.parameters) {
         if (name == "PREF") return std::max(1, std::atoi(value.c_str()));
     }
-    for (const std::string& type : typesOf(property)) {
-        if (type == "pref") return 1;  // the vCard 3.0 spelling
-    }
-    return 101;
+    return hasType(property, "pref") ? 1 : 101;  // the vCard 3.0 spelling
 }
 
 enum class Telephone { phone, fax, telex };
 
+// By the first of its types that names a fax or a telex.
 Telephone kindOf(const VCardProperty& tel) {
-    for (const std::string& type : typesOf(tel)) {
-        if (type == "fax") return Telephone::fax;
-        if (type == "x-telex" || type == "telex" || type == "tlx") return Telephone::telex;
+    std::optional<Telephone> kind;
+    for (const auto& [name, value] : tel.parameters) {
+        if (name != "TYPE") continue;
+        forEachUnescaped(value, ',', [&](std::string_view type) {
+            if (kind) return;
+            if (lowerCasedIs(type, "fax")) kind = Telephone::fax;
+            for (std::string_view telex : {"x-telex", "telex", "tlx"})
+                if (lowerCasedIs(type, telex)) kind = Telephone::telex;
+        });
     }
-    return Telephone::phone;
+    return kind.value_or(Telephone::phone);
 }
 
 std::string telephoneNumber(const VCardProperty& tel) {
     std::string value = unescapeText(tel.value);
-    if (lowerCased(value.substr(0, 4)) == "tel:") value.erase(0, 4);
+    if (lowerCasedIs(std::string_view(value).substr(0, 4), "tel:")) value.erase(0, 4);
     return value;
 }
 
-// Of the properties, the one with the best preference, the first of equals.
-const VCardProperty* preferred(const std::vector<const VCardProperty*>& properties) {
+// Of the properties of that name that `fits`, the one with the best preference, the first
+// of equals.
+template <class Fits>
+const VCardProperty* preferred(const VCard& card, std::string_view name, Fits&& fits) {
     const VCardProperty* best = nullptr;
-    for (const VCardProperty* p : properties)
-        if (best == nullptr || preferenceOf(*p) < preferenceOf(*best)) best = p;
+    int bestPreference = 0;
+    for (const VCardProperty& p : card.properties) {
+        if (p.name != name || !fits(p)) continue;
+        const int preference = preferenceOf(p);
+        if (best == nullptr || preference < bestPreference) {
+            best = &p;
+            bestPreference = preference;
+        }
+    }
     return best;
 }
 
-std::string component(const std::vector<std::vector<std::string>>& parts, std::size_t i,
-                      std::string_view between) {
-    return i < parts.size() ? joined(parts[i], between) : std::string();
+const VCardProperty* first(const VCard& card, std::string_view name) {
+    for (const VCardProperty& p : card.properties)
+        if (p.name == name) return &p;
+    return nullptr;
 }
 
 }  // namespace
@@ -179,9 +192,7 @@ void appendVCard(std::string& out, const AddressText& a) {
     appendFolded(out, "END:VCARD");
 }
 
-std::string unescapeText(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
+void appendUnescaped(std::string& out, std::string_view value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         if (c != '\\' || i + 1 == value.size()) {
@@ -191,17 +202,33 @@ std::string unescapeText(std::string_view value) {
         char next = value[++i];
         out += next == 'n' || next == 'N' ? '\n' : next;
     }
+}
+
+std::string unescapeText(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    appendUnescaped(out, value);
     return out;
 }
 
-std::vector<std::vector<std::string>> structuredValue(std::string_view value) {
-    std::vector<std::vector<std::string>> components;
-    for (std::string_view part : splitUnescaped(value, ';')) {
-        std::vector<std::string> items;
-        for (std::string_view item : splitUnescaped(part, ',')) items.push_back(unescapeText(item));
-        components.push_back(std::move(items));
-    }
-    return components;
+void appendComponent(std::string& out, std::string_view value, std::size_t index,
+                     std::string_view between) {
+    const std::size_t start = out.size();
+    std::size_t at = 0;
+    forEachUnescaped(value, ';', [&](std::string_view part) {
+        if (at++ != index) return;
+        forEachUnescaped(part, ',', [&](std::string_view item) {
+            if (item.empty()) return;
+            if (out.size() > start) out += between;
+            appendUnescaped(out, item);
+        });
+    });
+}
+
+std::string component(std::string_view value, std::size_t index, std::string_view between) {
+    std::string out;
+    appendComponent(out, value, index, between);
+    return out;
 }
 
 VCardReader::VCardReader(Card card) : card_(std::move(card)) {}
@@ -266,22 +293,41 @@ void VCardReader::physicalLine(std::string_view line) {
 
 void VCardReader::logicalLine(std::string_view raw) {
     if (raw.find_first_not_of(" \t") == std::string_view::npos) return;
-    std::string text;
-    if (!decoder_.toUtf8(raw, text)) {
+    std::string_view line = raw;
+    if (!decoder_.decode(line, converted_)) {
         throw VCardError(inCard_ ? current_.number : cards_ + 1,
                          "the text is not valid UTF-8, although earlier text was");
     }
-    std::string_view line = text;
     std::size_t colon = findOutsideQuotes(line, ':');
     if (colon == std::string_view::npos) return;  // not a content line
     std::string_view head = line.substr(0, colon);
-    VCardProperty property;
-    property.value = line.substr(colon + 1);
+    std::string_view value = line.substr(colon + 1);
     std::size_t semicolon = head.find(';');
     std::string_view name = head.substr(0, semicolon);
     if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos)
         name.remove_prefix(dot + 1);  // the group, as in "item1.TEL"
+
+    if (lowerCasedIs(name, "begin") && lowerCasedIs(value, "vcard")) {
+        if (inCard_) throw VCardError(current_.number, "the card has no END:VCARD");
+        inCard_ = true;
+        current_.number = ++cards_;
+        used_ = 0;
+        return;
+    }
+    if (lowerCasedIs(name, "end") && lowerCasedIs(value, "vcard")) {
+        if (!inCard_) return;
+        inCard_ = false;
+        current_.properties.resize(used_);
+        card_(current_);
+        return;
+    }
+    if (!inCard_) return;
+    // The properties of the card before are filled anew, their room kept.
+    if (used_ == current_.properties.size()) current_.properties.emplace_back();
+    VCardProperty& property = current_.properties[used_++];
     property.name = upperCased(name);
+    property.value.assign(value);
+    property.parameters.clear();
     while (semicolon != std::string_view::npos) {
         std::size_t next = findOutsideQuotes(head, ';', semicolon + 1);
         std::string_view parameter = head.substr(semicolon + 1, next - semicolon - 1);
@@ -294,100 +340,89 @@ void VCardReader::logicalLine(std::string_view raw) {
         }
         semicolon = next;
     }
-
-    const std::string value = upperCased(property.value);
-    if (property.name == "BEGIN" && value == "VCARD") {
-        if (inCard_) throw VCardError(current_.number, "the card has no END:VCARD");
-        inCard_ = true;
-        current_ = VCard{++cards_, {}};
-    } else if (property.name == "END" && value == "VCARD") {
-        if (!inCard_) return;
-        inCard_ = false;
-        card_(current_);
-    } else if (inCard_) {
-        current_.properties.push_back(std::move(property));
-    }
 }
 
 CardAddress addressOfCard(const VCard& card) {
     CardAddress out;
-    auto set = [&](Field f, std::string value) { out.text[indexOf(f)] = std::move(value); };
-    std::vector<const VCardProperty*> names, fullNames, organisations, addresses, notes;
-    std::vector<const VCardProperty*> telephones[3];
-    for (const VCardProperty& p : card.properties) {
-        if (p.name == "N") names.push_back(&p);
-        if (p.name == "FN") fullNames.push_back(&p);
-        if (p.name == "ORG") organisations.push_back(&p);
-        if (p.name == "ADR") addresses.push_back(&p);
-        if (p.name == "NOTE") notes.push_back(&p);
-        if (p.name == "TEL") telephones[static_cast<int>(kindOf(p))].push_back(&p);
-    }
+    addressOfCard(card, out);
+    return out;
+}
 
-    if (!names.empty()) {
-        auto n = structuredValue(names.front()->value);
-        set(Field::lastName, component(n, 0, " "));
-        set(Field::firstName, component(n, 1, " "));
+void addressOfCard(const VCard& card, CardAddress& out) {
+    for (std::string& text : out.text) text.clear();
+    out.leftOut.clear();
+    auto field = [&](Field f) -> std::string& { return out.text[indexOf(f)]; };
+
+    if (const VCardProperty* n = first(card, "N")) {
+        appendComponent(field(Field::lastName), n->value, 0, " ");
+        appendComponent(field(Field::firstName), n->value, 1, " ");
     }
-    if (out.text[indexOf(Field::lastName)].empty() && out.text[indexOf(Field::firstName)].empty()) {
+    if (field(Field::lastName).empty() && field(Field::firstName).empty()) {
         // No N: the full name's last word is taken for the last name; a card of a firm alone
         // gives its name.
-        std::string full =
-            fullNames.empty() ? std::string() : unescapeText(fullNames.front()->value);
-        if (full.empty() && !organisations.empty())
-            full = component(structuredValue(organisations.front()->value), 0, " ");
+        const VCardProperty* fn = first(card, "FN");
+        std::string full = fn ? unescapeText(fn->value) : std::string();
+        const VCardProperty* org = first(card, "ORG");
+        if (full.empty() && org) full = component(org->value, 0, " ");
         std::size_t blank = full.rfind(' ');
-        set(Field::lastName, blank == std::string::npos ? full : full.substr(blank + 1));
-        set(Field::firstName, blank == std::string::npos ? std::string() : full.substr(0, blank));
+        field(Field::lastName) = blank == std::string::npos ? full : full.substr(blank + 1);
+        field(Field::firstName) =
+            blank == std::string::npos ? std::string() : full.substr(0, blank);
     }
 
-    if (const VCardProperty* adr = preferred(addresses)) {
-        auto parts = structuredValue(adr->value);
-        std::string street = component(parts, 2, ", ");
-        std::string extended = component(parts, 1, ", ");
+    auto any = [](const VCardProperty&) { return true; };
+    if (const VCardProperty* adr = preferred(card, "ADR", any)) {
+        std::string& street = field(Field::street);
+        appendComponent(street, adr->value, 2, ", ");
+        std::string extended = component(adr->value, 1, ", ");
         if (!extended.empty()) street += (street.empty() ? "" : ", ") + extended;
-        std::string postOfficeBox = component(parts, 0, ", ");
-        if (street.empty()) street = postOfficeBox;
-        set(Field::street, street);
-        set(Field::city, component(parts, 3, " "));
-        set(Field::postCode, component(parts, 5, " "));
-        for (const VCardProperty* other : addresses) {
-            if (other == adr) continue;
-            auto o = structuredValue(other->value);
-            out.leftOut.push_back(
-                "ADR \"" +
-                joined({component(o, 2, ", "), component(o, 5, " "), component(o, 3, " ")}, " ") +
-                "\"");
+        if (street.empty()) appendComponent(street, adr->value, 0, ", ");  // the post office box
+        appendComponent(field(Field::city), adr->value, 3, " ");
+        appendComponent(field(Field::postCode), adr->value, 5, " ");
+        for (const VCardProperty& other : card.properties) {
+            if (&other == adr || other.name != "ADR") continue;
+            std::string where;
+            appendJoined(where, component(other.value, 2, ", "), " ");
+            appendJoined(where, component(other.value, 5, " "), " ");
+            appendJoined(where, component(other.value, 3, " "), " ");
+            out.leftOut.push_back("ADR \"" + where + "\"");
         }
     }
 
-    const Field telephoneFields[] = {Field::phone, Field::fax, Field::telex};
-    for (int kind = 0; kind < 3; ++kind) {
-        const VCardProperty* chosen = preferred(telephones[kind]);
+    const std::pair<Telephone, Field> telephones[] = {{Telephone::phone, Field::phone},
+                                                      {Telephone::fax, Field::fax},
+                                                      {Telephone::telex, Field::telex}};
+    for (const auto& [kind, into] : telephones) {
+        auto ofKind = [kind](const VCardProperty& tel) { return kindOf(tel) == kind; };
+        const VCardProperty* chosen = preferred(card, "TEL", ofKind);
         if (chosen == nullptr) continue;
-        set(telephoneFields[kind], telephoneNumber(*chosen));
-        for (const VCardProperty* other : telephones[kind])
-            if (other != chosen) out.leftOut.push_back("TEL \"" + telephoneNumber(*other) + "\"");
+        field(into) = telephoneNumber(*chosen);
+        for (const VCardProperty& other : card.properties) {
+            if (&other != chosen && other.name == "TEL" && ofKind(other))
+                out.leftOut.push_back("TEL \"" + telephoneNumber(other) + "\"");
+        }
     }
 
     std::string note;
-    for (const VCardProperty* p : notes) {
+    for (const VCardProperty& p : card.properties) {
+        if (p.name != "NOTE") continue;
         if (!note.empty()) note += '\n';
-        note += unescapeText(p->value);
+        appendUnescaped(note, p.value);
     }
     const Field remarks[] = {Field::remark1, Field::remark2, Field::remark3};
     std::size_t line = 0;
     for (std::size_t start = 0; !note.empty() && start <= note.size(); ++line) {
         std::size_t end = std::min(note.find('\n', start), note.size());
-        std::string text = note.substr(start, end - start);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::string_view text = std::string_view(note).substr(start, end - start);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         if (line < 3) {
-            set(remarks[line], text);
+            field(remarks[line]) = text;
         } else if (!text.empty()) {
-            out.leftOut.push_back("NOTE line " + std::to_string(line + 1) + " \"" + text + "\"");
+            out.leftOut.push_back("NOTE line " + std::to_string(line + 1) + " \"" +
+                                  std::string(text) + "\"");
         }
         start = end + 1;
     }
-    return out;
 }
 
 }  // namespace kartolino::tools

@@ -57,13 +57,16 @@ class VCardReader {
     bool byteOrderMark_ = false;
     bool inCard_ = false;
     VCard current_;
+    std::size_t used_ = 0;  // of current_.properties; the others are room from cards before
     long cards_ = 0;
+    std::string converted_;  // a line converted from Windows-1252
 };
 
-// A text value without its escapes; a structured value's components (split at ";") and their
-// list items (split at ",").
+// A text value without its escapes; the list items (split at ",") of the component `index`
+// (split at ";") of a structured value, without their escapes, the non-empty ones joined by
+// `between`.
 std::string unescapeText(std::string_view value);
-std::vector<std::vector<std::string>> structuredValue(std::string_view value);
+std::string component(std::string_view value, std::size_t index, std::string_view between);
 
 struct CardAddress {
     AddressText text;
@@ -74,5 +77,6 @@ struct CardAddress {
 // phone, fax and telex numbers (by their TYPE; PREF chooses among several of a kind), NOTE the
 // remarks, one per line. Other properties have no field and are not used.
 CardAddress addressOfCard(const VCard& card);
+void addressOfCard(const VCard& card, CardAddress& out);  // the strings' room kept in `out`
 
 }  // namespace kartolino::tools

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,115 @@ TEST(Import, AFailureWhileExtendingTheFileTakesItBackToWhatItWas) {
     TempDirectory empty;
     EXPECT_EQ(importUnderLimit(empty, 20, 2000), 1);
     EXPECT_FALSE(empty.exists("KUNDEN.ETT"));
+}
+
+// An import in this process with its CSV cut into a piece for every row, parsed and made into
+// records on three helpers: its messages, and the failure's text.
+struct SharedImport {
+    std::vector<std::string> messages;
+    std::string failure;
+};
+SharedImport importInPieces(const TempDirectory& dir, const std::string& csv,
+                            ImportOptions options = {}) {
+    dir.write("neu.csv", csv);
+    options.csvSharing = CsvSharing{3, 1};
+    SharedImport run;
+    NamedAddressFile file((dir / "kunden").string());
+    const int input = ::open((dir / "neu.csv").c_str(), O_RDONLY);
+    try {
+        importAddresses(file, input, "neu.csv", options,
+                        [&](const std::string& message) { run.messages.push_back(message); });
+    } catch (const ToolError& e) {
+        run.failure = e.what();
+    }
+    ::close(input);
+    return run;
+}
+
+TEST(Import, RowsMadeOnHelpersGiveWhatOneReadingInOrderGives) {
+    // Windows-1252, which only line 52 shows: the pieces cut before it was handed on (all of
+    // them: the input comes in one feed) were made with the encoding undecided.
+    TempDirectory dir;
+    std::string csv = "Vorname;Nachname;Ort\r\n", expected;
+    for (int i = 2; i <= 100; ++i) {
+        const std::string n = std::to_string(i);
+        if (i < 52) {
+            csv += "Max" + n + ";Muster;Ulm\r\n";
+            expected +=
+                recordOf({("Max" + n).c_str(), "Muster", "", "", "Ulm", "", "", "", "", "", ""});
+        } else {
+            csv += "J\xf6rg" + n + ";Wei\xdf;M\xfcnchen\r\n";
+            expected +=
+                recordOf({("Jörg" + n).c_str(), "Weiß", "", "", "München", "", "", "", "", "", ""});
+        }
+    }
+    SharedImport run = importInPieces(dir, csv);
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), expected);
+
+    // Bytes that would be UTF-8 ("ĵ", which the code page lacks) in a piece cut before line 2
+    // decided for Windows-1252 ("Äµ", which it has).
+    TempDirectory late;
+    run = importInPieces(late, "Vorname,Nachname\nJ\xf6rg,x\n\xc4\xb5,y\n");
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(late.read("KUNDEN.ETT"),
+              recordOf({"Jörg", "x", "", "", "", "", "", "", "", "", ""}) +
+                  recordOf({"Äµ", "y", "", "", "", "", "", "", "", "", ""}));
+
+    // UTF-8 from line 3 on, and one line that is not.
+    TempDirectory mixed;
+    csv = "Vorname,Nachname\nHans,Muster\nJörg,Weiß\n";
+    for (int i = 4; i <= 100; ++i) csv += (i == 80 ? "M\xfcller,x\n" : "Jörg,Weiß\n");
+    run = importInPieces(mixed, csv);
+    EXPECT_NE(run.failure.find("line 80: the text is not valid UTF-8"), std::string::npos)
+        << run.failure;
+    EXPECT_FALSE(mixed.exists("KUNDEN.ETT"));
+}
+
+TEST(Import, RefusalsInManyPiecesAreNamedInTheirOrderAndCountedOnce) {
+    std::string csv = "Vorname,Ort\n";
+    for (int i = 2; i <= 100; ++i)
+        csv +=
+            "Eva," + std::string(i == 30 || i == 60 ? "Neustadt an der Weinstraße" : "Ulm") + "\n";
+    const std::string tooLong =
+        ": city (Ort): \"Neustadt an der Weinstraße\" has 26 characters, the field holds 15";
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    ImportOptions options;
+    options.problemsShown = 1;
+    SharedImport refused = importInPieces(dir, csv, options);
+    EXPECT_EQ(refused.messages, (std::vector<std::string>{"line 30" + tooLong, "... and 1 more"}));
+    EXPECT_EQ(refused.failure,
+              "2 values do not fit (--cut cuts them): nothing imported, KUNDEN.ETT is unchanged");
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
+
+    options.cut = true;
+    SharedImport cut = importInPieces(dir, csv, options);
+    EXPECT_EQ(cut.failure, "");
+    const std::string stored = ": stored as \"Neustadt an der\"";
+    EXPECT_EQ(cut.messages, (std::vector<std::string>{"line 30" + tooLong + stored,
+                                                      "line 60" + tooLong + stored}));
+    const std::string ulm = recordOf({"Eva", "", "", "", "Ulm", "", "", "", "", "", ""});
+    const std::string neustadt =
+        recordOf({"Eva", "", "", "", "Neustadt an der", "", "", "", "", "", ""});
+    std::string expected = fewFields;
+    for (int i = 2; i <= 100; ++i) expected += i == 30 || i == 60 ? neustadt : ulm;
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), expected);
+}
+
+TEST(Import, AMissingFileAppearsWithTheModeOfANewAddressFileAndNothingBeside) {
+    TempDirectory dir;
+    dir.write("neu.csv", "Vorname,Nachname\nEva,Maier\n");
+    const mode_t mask = ::umask(022);
+    ToolRun run = runTool(importTool, {"kunden", "neu.csv"}, dir.path);
+    ::umask(mask);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"KUNDEN.ETT", "neu.csv"}));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "KUNDEN.ETT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(dir.read("KUNDEN.ETT"),
+              recordOf({"Eva", "Maier", "", "", "", "", "", "", "", "", ""}));
 }
 
 TEST(Import, NewRecordsTakeThePlaceOfAPartialTail) {
