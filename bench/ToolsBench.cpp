@@ -1,17 +1,21 @@
 // The companion tools on large inputs: kartolino-pdf on the spool of a list of 10,000 addresses
 // and of 1,000 framed labels against paps on the same text, and kartolino-export and
-// kartolino-import on 1,000,000 records against cat of the address file. Time (best of three)
-// and peak memory of each run, with a run ten times smaller beside it to show whether memory
-// grows with the input.
+// kartolino-import on 1,000,000 records against cat of the address file. Each command runs in
+// turn with its peer, ROUNDS times (5 by default), after a sync, so that both meet the same
+// load and no run pays for an earlier one's writing; the medians of its time and of its
+// processor time (all its threads), its highest peak memory, and the median of its ratio to
+// the peer of the same round. A run ten times smaller beside each shows whether memory grows
+// with the input.
 //
-// ToolsBench [FOLDER] — the data go into a fresh folder inside FOLDER (default /tmp), which is
-// removed afterwards; the tools are looked for beside the bench folder (build/).
+// ToolsBench [FOLDER [ROUNDS]] — the data go into a fresh folder inside FOLDER (default /tmp),
+// which is removed afterwards; the tools are looked for beside the bench folder (build/).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -32,7 +36,8 @@ namespace fs = std::filesystem;
 using namespace kartolino;
 
 struct Measure {
-    double seconds = 1e9;  // the best of the runs
+    double seconds = 0;
+    double processorSeconds = 0;  // user and system time of all its threads
     long peakKilobytes = 0;
     bool ok = true;
 };
@@ -106,6 +111,8 @@ class Launcher {
             Measure m;
             m.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+            m.processorSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
             m.peakKilobytes = usage.ru_maxrss;
             m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (::write(fd, &m, sizeof m) != sizeof m) return;
@@ -115,36 +122,81 @@ class Launcher {
     int fd_ = -1;
 };
 
-// Runs the command three times in `folder` (standard input from `in`, output to the file `out`)
-// after `before`; the best time and the highest peak.
-Measure run(Launcher& launcher, const std::vector<std::string>& command, const fs::path& folder,
-            const std::string& out = "/dev/null", const std::function<void()>& before = nullptr,
-            int times = 3) {
-    Measure best;
-    for (int i = 0; i < times; ++i) {
-        if (before) before();
-        std::vector<std::string> words{folder.string(), "/dev/null", out};
-        words.insert(words.end(), command.begin(), command.end());
-        Measure m = launcher.once(words);
-        best.seconds = std::min(best.seconds, m.seconds);
-        best.peakKilobytes = std::max(best.peakKilobytes, m.peakKilobytes);
-        best.ok = best.ok && m.ok;
-    }
-    return best;
+// A command as a run of the bench: its words, in `folder`, standard output into a new file
+// `out`, after `before` (not timed).
+struct Command {
+    std::string name;
+    std::vector<std::string> words;
+    std::string out = "/dev/null";
+    std::function<void()> before = nullptr;
+    int peer = -1;  // the command of the same list that it is measured against
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void report(const char* what, const Measure& m) {
-    std::printf("%-60s %8.3f s %9.1f MB%s\n", what, m.seconds, m.peakKilobytes / 1024.0,
-                m.ok ? "" : "  (FAILED)");
+// Runs the commands one after the other, `rounds` times, and reports each.
+void inTurn(Launcher& launcher, const fs::path& folder, const std::vector<Command>& commands,
+            int rounds) {
+    std::vector<std::vector<Measure>> runs(commands.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const Command& command = commands[c];
+            if (command.before) command.before();
+            // Truncating an earlier run's output would be charged to this one.
+            if (command.out != "/dev/null") fs::remove(command.out);
+            ::sync();
+            std::vector<std::string> words{folder.string(), "/dev/null", command.out};
+            words.insert(words.end(), command.words.begin(), command.words.end());
+            runs[c].push_back(launcher.once(words));
+        }
+    }
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        std::vector<double> seconds, processor, ratios;
+        long peak = 0;
+        bool ok = true;
+        for (std::size_t r = 0; r < runs[c].size(); ++r) {
+            const Measure& m = runs[c][r];
+            seconds.push_back(m.seconds);
+            processor.push_back(m.processorSeconds);
+            peak = std::max(peak, m.peakKilobytes);
+            ok = ok && m.ok;
+            if (commands[c].peer >= 0)
+                ratios.push_back(m.seconds /
+                                 runs[static_cast<std::size_t>(commands[c].peer)][r].seconds);
+        }
+        std::printf("%-56s %7.3f s  cpu %6.3f s %7.1f MB", commands[c].name.c_str(),
+                    median(seconds), median(processor), peak / 1024.0);
+        if (!ratios.empty()) {
+            std::printf("  %5.2f x %s (%.2f to %.2f)", median(ratios),
+                        commands[static_cast<std::size_t>(commands[c].peer)].words[0].c_str(),
+                        *std::min_element(ratios.begin(), ratios.end()),
+                        *std::max_element(ratios.begin(), ratios.end()));
+        }
+        std::printf("%s\n", ok ? "" : "  (FAILED)");
+    }
 }
 
 void write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Whether `file` from byte `from` on holds the bytes of `other`, and nothing more.
+bool holdsFrom(const fs::path& file, std::uintmax_t from, const fs::path& other) {
+    if (fs::file_size(file) != from + fs::file_size(other)) return false;
+    std::ifstream a(file, std::ios::binary), b(other, std::ios::binary);
+    a.seekg(static_cast<std::streamoff>(from));
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (a && b) {
+        a.read(x.data(), static_cast<std::streamsize>(x.size()));
+        b.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin()))
+            return false;
+    }
+    return true;
 }
 
 // What the printer puts on paper, as UTF-8 text lines, for paps.
@@ -204,12 +256,14 @@ int main(int argc, char** argv) {
     const std::string importTool = (tools / "kartolino-import").string();
     std::string pattern =
         (fs::path(argc > 1 ? argv[1] : "/tmp") / "kartolino-bench-XXXXXX").string();
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
     const fs::path dir = pattern;
-    std::printf("tools from %s, data in %s\n\n", tools.c_str(), dir.c_str());
+    std::printf("tools from %s, data in %s, medians of %d rounds\n\n", tools.c_str(), dir.c_str(),
+                rounds);
 
     const std::vector<std::string> paps = {
         "paps", "--font=DejaVu Sans Mono 12", "--cpi=10", "--lpi=6", "--paper=letter", "spool.txt"};
@@ -227,10 +281,14 @@ int main(int argc, char** argv) {
     for (const Print& p : prints) {
         write(dir / "spool.prn", p.spool);
         write(dir / "spool.txt", textOf(p.spool));
-        report((std::string("kartolino-pdf, ") + p.name).c_str(),
-               run(launcher, {pdf, "spool.prn", "-o", "out.pdf"}, dir));
-        report((std::string("paps (PostScript), ") + p.name).c_str(),
-               run(launcher, paps, dir, (dir / "out.ps").string()));
+        inTurn(launcher, dir,
+               {{std::string("paps (PostScript), ") + p.name, paps, (dir / "out.ps").string()},
+                {std::string("kartolino-pdf, ") + p.name,
+                 {pdf, "spool.prn", "-o", "out.pdf"},
+                 "/dev/null",
+                 nullptr,
+                 0}},
+               rounds);
     }
     prints.clear();
     std::printf("\n");
@@ -239,23 +297,49 @@ int main(int argc, char** argv) {
     for (long count : {1000000L, 100000L}) {
         const std::string n = count == 1000000 ? "1,000,000" : "100,000";
         writeAddressFile(dir / "KUNDEN.ETT", count);
-        report(("cat of " + n + " records into a file").c_str(),
-               run(launcher, {"cat", "KUNDEN.ETT"}, dir, out));
-        report(("kartolino-export, CSV, " + n + " records into a file").c_str(),
-               run(launcher, {exportTool, "kunden"}, dir, out));
-        report(("kartolino-export, vCard, " + n + " records into a file").c_str(),
-               run(launcher, {exportTool, "kunden", "--vcard"}, dir, out));
-        run(launcher, {exportTool, "kunden", "-o", "kunden.csv"}, dir, "/dev/null", nullptr, 1);
-        run(launcher, {exportTool, "kunden", "--vcard", "-o", "kunden.vcf"}, dir, "/dev/null",
-            nullptr, 1);
+        launcher.once(
+            {dir.string(), "/dev/null", "/dev/null", exportTool, "kunden", "-o", "kunden.csv"});
+        launcher.once({dir.string(), "/dev/null", "/dev/null", exportTool, "kunden", "--vcard",
+                       "-o", "kunden.vcf"});
         auto fresh = [&] { fs::remove(dir / "NEU.ETT"); };
-        report(("kartolino-import, CSV, " + n + " records").c_str(),
-               run(launcher, {importTool, "neu", "kunden.csv"}, dir, "/dev/null", fresh));
-        report(("kartolino-import, vCard, " + n + " records").c_str(),
-               run(launcher, {importTool, "neu", "kunden.vcf"}, dir, "/dev/null", fresh));
-        bool same = fileText(dir / "NEU.ETT") == fileText(dir / "KUNDEN.ETT");
-        std::printf("%-60s %s\n", "  imported file byte for byte the exported one",
-                    same ? "yes" : "NO");
+        auto holdingThem = [&] {
+            fs::copy_file(dir / "KUNDEN.ETT", dir / "ALT.ETT",
+                          fs::copy_options::overwrite_existing);
+        };
+        inTurn(launcher, dir,
+               {{"cat of " + n + " records into a file", {"cat", "KUNDEN.ETT"}, out},
+                {"kartolino-export, CSV, into a file", {exportTool, "kunden"}, out, nullptr, 0},
+                {"kartolino-export, vCard, into a file",
+                 {exportTool, "kunden", "--vcard"},
+                 out,
+                 nullptr,
+                 0},
+                {"kartolino-import, CSV, into a new file",
+                 {importTool, "neu", "kunden.csv"},
+                 "/dev/null",
+                 fresh,
+                 0},
+                {"kartolino-import, CSV, onto a file of " + n + " records",
+                 {importTool, "alt", "kunden.csv"},
+                 "/dev/null",
+                 holdingThem,
+                 0},
+                {"kartolino-import, vCard, into a new file",
+                 {importTool, "neu", "kunden.vcf"},
+                 "/dev/null",
+                 fresh,
+                 0}},
+               rounds);
+        const bool vcard = holdsFrom(dir / "NEU.ETT", 0, dir / "KUNDEN.ETT");
+        const bool appended =
+            holdsFrom(dir / "ALT.ETT", fs::file_size(dir / "KUNDEN.ETT"), dir / "KUNDEN.ETT");
+        fresh();
+        launcher.once({dir.string(), "/dev/null", "/dev/null", importTool, "neu", "kunden.csv"});
+        const bool csv = holdsFrom(dir / "NEU.ETT", 0, dir / "KUNDEN.ETT");
+        std::printf(
+            "  imported files byte for byte the exported one: CSV %s, appended %s, vCard %s\n",
+            csv ? "yes" : "NO", appended ? "yes" : "NO", vcard ? "yes" : "NO");
+        fs::remove(dir / "ALT.ETT");
     }
     fs::remove_all(dir);
     return 0;
