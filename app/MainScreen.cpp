@@ -134,12 +134,12 @@ void drawMainScreen(Console& console) {
     console.print(std::string(blanksAfterName, ' '));
 
     console.setColours(7, 0);
-    console.locate(2, 1);
+    console.locate(menuBarRow, 1);
     console.print(std::string(80, "█"_cp[0]));
     for (const BarPiece& piece : barTitles) {
-        console.locate(2, piece.column - 1);
+        console.locate(menuBarRow, piece.column - 1);
         console.print(std::string(piece.dividers, "│"_cp[0]));
-        console.locate(2, piece.column);
+        console.locate(menuBarRow, piece.column);
         console.print(piece.title);
     }
 

@@ -104,7 +104,7 @@ void closeMenu(Console& console, const MenuLayout& menu, const Area& area) {
 void dispatch(Context& context, std::span<const MenuEntry> entries, const Key& key) {
     for (const MenuEntry& entry : entries) {
         if (isLetterKey(key, entry.letter)) {
-            if (entry.start) entry.start(context);
+            entry.start(context);
             return;
         }
     }

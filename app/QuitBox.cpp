@@ -25,15 +25,16 @@ constexpr PlacedText boxTexts[] = {
     {7, 60, "   J/N"_cp},
 };
 
-// The box with its shadow: rows 3 to 9, columns 48 to 80.
-constexpr Area boxArea{48, 33, 3, 9};
+// The box, and with its shadow rows 3 to 9, columns 48 to 80.
+constexpr Rectangle boxFrame{48, 3, 78, 8};
+constexpr Area boxArea = withShadow(boxFrame);
 
 void drawQuitBox(Console& console) {
     console.setColours(15, 0);
     console.locate(menuBarRow, quitTitleColumn);
     console.print(highlightedTitle);
     console.setColours(7, 0);
-    drawFrame(console, 48, 3, 78, 8, lightShadow);
+    drawFrame(console, boxFrame.x1, boxFrame.y1, boxFrame.x2, boxFrame.y2, lightShadow);
     printTexts(console, boxTexts);
 }
 
@@ -47,7 +48,10 @@ void closeQuitBox(Console& console) {
 // always finds it. A failure here goes to the error trap and the program goes on.
 [[noreturn]] void endProgram(Context& context) {
     {
-        RecordFile memory = context.files.open(fileNameMemoryName, fileNameMemoryLength);
+        // Locked only while read or written, as the file choice opens it: another copy in the
+        // folder may be reading it at this moment.
+        RecordFile memory = context.files.open(fileNameMemoryName, fileNameMemoryLength,
+                                               Files::Locking::whileReadOrWritten);
         memory.close();
     }
     context.files.deleteFiles(fileNameMemoryName);

@@ -14,24 +14,22 @@ namespace {
 
 constexpr std::string_view directoryCommand = "dir *.ETT";
 
-constexpr Colours lightGrey{7, 0}, brightWhite{15, 0}, bar{0, 7};
-
 // The frame of the format screen: a blank shadow.
 constexpr int frameLeft = 6, frameTop = 4, frameRight = 74, frameBottom = 6;
 
 // The title line ends with a line end; its last dash stands where the frame's right edge was.
 constexpr PlacedText formatTitle{
-    5, 7, "-------------------Formatieren von Disketten------------------------"_cp, lightGrey};
+    5, 7, "-------------------Formatieren von Disketten------------------------"_cp, normalText};
 
 constexpr std::string_view seventyBlanks =
     "                                                                      ";
 static_assert(seventyBlanks.size() == 70);
 
 constexpr PlacedText formatScreen[] = {
-    {20, 2, seventyBlanks, lightGrey},
+    {20, 2, seventyBlanks, normalText},
     {20, 2, "Zurück zum Hauptmenue mit beliebiger Taste"_cp},
     {10, 10, "Formateinstellung :"_cp},
-    {10, 29, "  a --->  360KB         Lw.   360KB "_cp, brightWhite},
+    {10, 29, "  a --->  360KB         Lw.   360KB "_cp, highlightedText},
     {11, 29, "  b --->  360KB         Lw.   1,2MB "_cp},
     {12, 29, "  c --->  1.2MB         Lw.   1,2MB "_cp},
 };
@@ -74,15 +72,15 @@ void formatDiskette(Context& context) {
     drawFrame(console, frameLeft, frameTop, frameRight, frameBottom, " ");
     printTexts(console, {&formatTitle, 1}, true);
     printTexts(console, formatScreen);
-    setColours(console, lightGrey);
+    setColours(console, normalText);
 
     const FormatChoice* choice = choiceFor(console.readKey());
     if (!choice) return;  // any other key leads back to the main menu
 
-    setColours(console, bar);
+    setColours(console, barText);
     console.locate(questionRow, barColumn);
     console.printBlanks(barWidth);
-    setColours(console, brightWhite);
+    setColours(console, highlightedText);
     console.locate(questionRow, questionColumn);
     console.print(choice->question);
 

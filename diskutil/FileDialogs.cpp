@@ -13,8 +13,6 @@ namespace kartolino {
 
 namespace {
 
-constexpr Colours lightGrey{7, 0}, brightWhite{15, 0};
-
 constexpr std::string_view confirmation = "Sind Sie sicher?  < J/N >"_cp;
 constexpr int confirmationRow = 10, confirmationColumn = 43;
 
@@ -33,12 +31,12 @@ void closeDialog(Console& console) {
 // The chosen entry of the utilities menu, marked again while its dialog is open.
 void markMenuEntry(Console& console, const PlacedText& entry) {
     printTexts(console, {&entry, 1});
-    setColours(console, lightGrey);
+    setColours(console, normalText);
 }
 
 // --- Delete ---------------------------------------------------------------------------------
 
-constexpr PlacedText deleteEntry{7, 26, "  Löschen"_cp, brightWhite};
+constexpr PlacedText deleteEntry{7, 26, "  Löschen"_cp, highlightedText};
 
 constexpr PlacedText deleteAsk[] = {
     {6, 54, " LÖSCHEN "_cp},
@@ -54,7 +52,7 @@ constexpr int deletedBlanks = 28, confirmationBlanks = 25;
 
 // --- Rename ---------------------------------------------------------------------------------
 
-constexpr PlacedText renameEntry{6, 26, "  Umbenennen"_cp, brightWhite};
+constexpr PlacedText renameEntry{6, 26, "  Umbenennen"_cp, highlightedText};
 constexpr PlacedText renameTitle{6, 52, " UMBENENNEN "_cp};
 
 constexpr PlacedText renameAsk[] = {

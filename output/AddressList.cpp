@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/ListLayout.h"
 #include "output/ListPrinting.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr std::string_view listTitleLine =
     "---------------------Liste der Personen - Daten--------------------"_cp;
-constexpr std::string_view rule =
-    "════════════════════════════════════════════════════════════════════════════════"_cp;
-static_assert(rule.size() == 80);
 
 // Column heads, the rules above and below the page window and the key legend, in 7 on 0.
 constexpr std::array<PlacedText, 10> listFrame = {{
@@ -30,8 +28,8 @@ constexpr std::array<PlacedText, 10> listFrame = {{
     {7, 35, "Straße"_cp},
     {7, 55, "Plz"_cp},
     {7, 62, "Ort"_cp},
-    {8, 1, rule},
-    {20, 1, rule},
+    {8, 1, listRule},
+    {20, 1, listRule},
     {22, 5, "< Taste >  Weiter"_cp},
     {23, 32, "< Shift  D >   Drucken"_cp},
     {22, 60, "<  ESC  >   Beenden "_cp},
@@ -42,13 +40,9 @@ constexpr int windowTop = 9, windowBottom = 19;
 constexpr int linesPerPage = 9;
 
 // A record's line, written field by field in this order: a later field covers an earlier one
-// where they overlap, so a long street shows only between the post code and the city.
-struct ListColumn {
-    Field field;
-    int column;
-    bool trimmed;  // trailing blanks removed, so that they cover nothing
-};
-constexpr std::array<ListColumn, 5> recordLine = {{
+// where they overlap, so a long street shows only between the post code and the city (its
+// trailing blanks removed, so that they cover nothing).
+constexpr std::array<ListField, 5> recordLine = {{
     {Field::firstName, 1, false},
     {Field::lastName, 17, false},
     {Field::street, 33, true},
@@ -64,17 +58,15 @@ constexpr TimedNotice lastAddressNotice{
     .blanks = 17,
     .colours = {0, 7},
     .blankColours = {7, 0},
-    .afterwards = {7, 0},
 };
 
 constexpr int pauseRow = 23, pauseColumn = 50;
 // F1 keeps this text for the rest of the run: at a pause it pages on and then prints.
 constexpr std::string_view printSoftKeyText = "LDruck";
-constexpr char escape = 27;
 constexpr char printKey = 'D';  // the capital only
 
 void showRecordLine(Console& console, const AddressFile& file, int listRow) {
-    for (const ListColumn& c : recordLine) {
+    for (const ListField& c : recordLine) {
         console.locate(listRow, c.column);
         console.printLine(c.trimmed ? file.trimmed(c.field) : file.field(c.field));
     }
@@ -82,9 +74,7 @@ void showRecordLine(Console& console, const AddressFile& file, int listRow) {
 
 // The list's name in the printed head: the file's name without its extension.
 std::string listTitleOf(const std::string& fileName) {
-    if (fileName.ends_with(addressFileExtension))
-        return fileName.substr(0, fileName.size() - addressFileExtension.size());
-    return fileName;
+    return fileName.substr(0, fileName.size() - addressFileExtension.size());
 }
 
 }  // namespace
@@ -122,7 +112,7 @@ void showAddressList(Context& context) {
 
         console.locate(pauseRow, pauseColumn);
         const Key pauseKey = console.readKey();
-        if (pauseKey.size() == 1 && pauseKey[0] == escape) {
+        if (pauseKey == escapeKey) {
             file.close();
             console.clear();
             return;

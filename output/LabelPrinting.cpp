@@ -27,8 +27,6 @@ constexpr std::string_view openingTitle =
 constexpr std::string_view redrawTitle =
     "----------------------- ETIKETTEN - DRUCK ------------------------"_cp;
 
-constexpr Colours normal{7, 0}, bright{15, 0}, bar{0, 7};
-constexpr std::string_view escapeKey = "\x1b";  // code 27
 // readKey gives an extended key (PgUp, the cursor keys, function keys without a text ...) as
 // the zero character alone.
 constexpr std::string_view extendedKeyRead{"\0", 1};
@@ -73,21 +71,21 @@ struct CardLine {
 constexpr CardLine salutationLine{10, 30}, nameLine{11, 30}, streetLine{12, 25}, cityLine{14, 25};
 constexpr std::array<CardLine, 4> cardLines = {salutationLine, nameLine, streetLine, cityLine};
 constexpr int barRow = 20, numberColumn = 23;
-constexpr PlacedText barLabel{barRow, 8, "Adress - Nr.:"_cp, bar};
+constexpr PlacedText barLabel{barRow, 8, "Adress - Nr.:"_cp, barText};
 constexpr int keyRow = 23, keyColumn = 50;
 
 // Each key label in 7 on 0, its word in 15 on 0 right behind it; in the order they are drawn.
 constexpr std::array<PlacedText, 10> keyLegend = {{
-    {23, 5, "< Taste >"_cp, normal},
-    {23, atCursor, "  Weiter"_cp, bright},
-    {24, 5, "< PgUp  >"_cp, normal},
-    {24, atCursor, "  Zurück"_cp, bright},
-    {23, 32, "<   D   >"_cp, normal},
-    {23, atCursor, "  Drucken"_cp, bright},
-    {24, 60, "<  ESC  >"_cp, normal},
-    {24, atCursor, "  Beenden "_cp, bright},
-    {23, 60, "<   S   >"_cp, normal},
-    {23, atCursor, "  Suchen "_cp, bright},
+    {23, 5, "< Taste >"_cp, normalText},
+    {23, atCursor, "  Weiter"_cp, highlightedText},
+    {24, 5, "< PgUp  >"_cp, normalText},
+    {24, atCursor, "  Zurück"_cp, highlightedText},
+    {23, 32, "<   D   >"_cp, normalText},
+    {23, atCursor, "  Drucken"_cp, highlightedText},
+    {24, 60, "<  ESC  >"_cp, normalText},
+    {24, atCursor, "  Beenden "_cp, highlightedText},
+    {23, 60, "<   S   >"_cp, normalText},
+    {23, atCursor, "  Suchen "_cp, highlightedText},
 }};
 
 // In the colours in force (bright white until the first end note, light grey after it), then
@@ -98,8 +96,8 @@ constexpr TimedNotice lastAddressNotice{
     .text = " Letze Adresse "_cp,
     .seconds = 1,
     .blanks = 15,
-    .blankColours = bar,
-    .afterwards = normal,
+    .blankColours = barText,
+    .afterwards = normalText,
 };
 
 Key showDialog(Console& console, const Dialog& dialog) {
@@ -110,7 +108,7 @@ Key showDialog(Console& console, const Dialog& dialog) {
 
 // The three dialogs; false when the border dialog was left with Esc.
 bool chooseSettings(Console& console, LabelSettings& settings) {
-    setColours(console, bright);
+    setColours(console, highlightedText);
     const Key size = showDialog(console, sizeDialog);
     if (size.size() == 1 && size[0] >= '1' && size[0] <= '5')
         settings.size = labelSizes[size[0] - '1'];
@@ -126,9 +124,9 @@ bool chooseSettings(Console& console, LabelSettings& settings) {
 
 void buildBrowserScreen(Console& console) {
     clearRows(console, 8, 22);
-    setColours(console, normal);
+    setColours(console, normalText);
     drawFrame(console, cardLeft, cardTop, cardRight, cardBottom, " ");
-    setColours(console, bar);
+    setColours(console, barText);
     console.locate(barRow, 2);
     console.printBlanks(78);
     printTexts(console, std::span(&barLabel, 1));
@@ -177,7 +175,7 @@ void browseLabels(Context& context, AddressFile& file, const LabelSettings& sett
         if (isLetterKey(key, 'S')) {
             searchByName(context, file, recordNumber);
             --recordNumber;
-            setColours(console, normal);
+            setColours(console, normalText);
             console.clear();
             drawTitleFrame(console, redrawTitle);
             buildBrowserScreen(console);
@@ -197,13 +195,13 @@ void browseLabels(Context& context, AddressFile& file, const LabelSettings& sett
 void printLabels(Context& context) {
     Console& console = context.console;
     PrintJob job(context.printer);
-    setColours(console, normal);
+    setColours(console, normalText);
     console.clear();
     drawTitleFrame(console, openingTitle);
 
     const std::string fileName = chooseAddressFileWithRecords(context);
     if (fileName.empty()) return;
-    setColours(console, normal);
+    setColours(console, normalText);
     clearRows(console, 8, 18);
 
     LabelSettings settings;

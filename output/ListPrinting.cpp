@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/ListLayout.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
@@ -36,8 +37,6 @@ constexpr std::array<PlacedText, 2> sheetRequest = {{
 }};
 constexpr int sheetRequestBlanks = 21;
 
-constexpr char escape = 27;
-
 enum class SheetMode { singleSheets, continuousPaper };
 
 // Epson ESC/P: emphasized print on and off. On paper they take no room; the channel counts
@@ -66,23 +65,14 @@ constexpr std::array<PrintedText, 5> columnHeads = {{
     {56, "PLZ"_cp},
     {64, "Ort"_cp},
 }};
-constexpr std::string_view rule =
-    "════════════════════════════════════════════════════════════════════════════════"_cp;
-static_assert(rule.size() == 80);
-
-struct PrintedField {
-    int column;
-    Field field;
-    bool trimmed;  // trailing blanks removed
-};
 // A trimmed street of more than 25 characters ends past column 55: the channel then puts post
 // code and city on a line of their own, at the same columns.
-constexpr std::array<PrintedField, 5> addressLine = {{
-    {followsOn, Field::firstName, false},
-    {followsOn, Field::lastName, false},
-    {followsOn, Field::street, true},
-    {56, Field::postCode, false},
-    {64, Field::city, false},
+constexpr std::array<ListField, 5> addressLine = {{
+    {Field::firstName, followsOn, false},
+    {Field::lastName, followsOn, false},
+    {Field::street, followsOn, true},
+    {Field::postCode, 56, false},
+    {Field::city, 64, false},
 }};
 
 constexpr int linesPerPage = 45;
@@ -121,12 +111,12 @@ void printListHead(Printer& printer, std::string_view listTitle, const std::stri
 void printPageHead(Printer& printer) {
     for (const PrintedText& t : columnHeads) printAt(printer, t.column, t.text);
     printer.lineEnd();
-    printer.printLine(rule);
+    printer.printLine(listRule);
     printer.lineEnd();
 }
 
 void printAddressLine(Printer& printer, const AddressFile& file) {
-    for (const PrintedField& f : addressLine)
+    for (const ListField& f : addressLine)
         printAt(printer, f.column, f.trimmed ? file.trimmed(f.field) : file.field(f.field));
     printer.lineEnd();
 }
@@ -160,7 +150,7 @@ void printAddressList(Context& context, AddressFile& file, std::string_view list
     printTexts(console, dialogTexts);
     console.setColours(7, 0);
     const Key key = console.readKey();
-    if (key.size() == 1 && key[0] == escape) {
+    if (key == escapeKey) {
         file.close();
         return;
     }

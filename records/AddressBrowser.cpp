@@ -35,8 +35,27 @@ constexpr std::array<PlacedText, 5> browseLegend = {{
 }};
 
 constexpr int barRow = 21;
+
+constexpr TimedNotice lastAddressNotice{
+    .row = barRow,
+    .column = 25,
+    .text = " Letze Adresse "_cp,
+    .seconds = 1,
+    .blanks = 15,
+    .colours = {7, 0},
+    .blankColours = {0, 7},
+    .afterwards = {7, 0},
+    .lineEnd = true,
+};
+
+// The change mode's legend: each key in 15 on 0, its word in 7 on 0.
+constexpr std::array<PlacedText, 4> changeLegend = {{
+    {22, 5, "< CR >"_cp, {15, 0}},
+    {22, atCursor, "  Abbrechen"_cp, {7, 0}},
+    {22, 45, "< 0 > + < CR >"_cp, {15, 0}},
+    {22, atCursor, "  Feld löschen "_cp, {7, 0}},
+}};
 constexpr int numberColumn = 64;
-constexpr char escape = 27;
 
 void buildBrowseScreen(Console& console) {
     showRecordForm(console);
@@ -100,21 +119,10 @@ void typeFields(Console& console, AddressFile& file,
 // own number, however the typing ends. `typed` keeps the texts typed for this record only, so
 // a record of any number can be changed.
 void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord) {
-    console.setTextWindow(20, 24);
-    console.clear();
-    console.resetTextWindow();
+    clearRows(console, 20, 24);
     console.locate(22, 2);
     console.printBlanks(78);
-    console.setColours(15, 0);
-    console.locate(22, 5);
-    console.print("< CR >"_cp);
-    console.setColours(7, 0);
-    console.printLine("  Abbrechen"_cp);
-    console.setColours(15, 0);
-    console.locate(22, 45);
-    console.print("< 0 > + < CR >"_cp);
-    console.setColours(7, 0);
-    console.printLine("  Feld löschen "_cp);
+    printTexts(console, changeLegend, true);
 
     std::array<std::string, fieldLayout.size()> typed;
     typeFields(console, file, typed);
@@ -140,14 +148,7 @@ void browseAddresses(Context& context) {
         ++shownRecord;
         if (shownRecord > file.recordCount()) {
             --shownRecord;
-            console.setColours(7, 0);
-            console.locate(barRow, 25);
-            console.printLine(" Letze Adresse "_cp);
-            pauseSeconds(console, 1);
-            console.setColours(0, 7);
-            console.locate(barRow, 25);
-            console.printBlanks(15);
-            console.setColours(7, 0);
+            showTimedNotice(console, lastAddressNotice);
         }
         console.setColours(0, 7);
         file.read(shownRecord);
@@ -159,7 +160,7 @@ void browseAddresses(Context& context) {
 
         const Key key = console.readKey();
         const char ch = key.empty() ? '\0' : key.front();
-        if (ch == escape) {
+        if (key == escapeKey) {
             file.close();
             console.clear();
             return;

@@ -1,5 +1,7 @@
 #include "records/RecordForm.h"
 
+#include "screen/ScreenKit.h"
+
 #include <string>
 
 namespace kartolino {
@@ -17,9 +19,7 @@ void printCaption(Console& console, const FieldSpec& place) {
 
 void showRecordForm(Console& console) {
     // Row 19 lies outside the cleared rows: its caption is printed over what stands there.
-    console.setTextWindow(formTop, formBottom);
-    console.clear();
-    console.resetTextWindow();
+    clearRows(console, formTop, formBottom);
     for (const FieldSpec& place : fieldLayout) {
         printCaption(console, place);
         if (place.field == Field::fax) {

@@ -25,10 +25,16 @@ struct Area {
     int column, width, firstRow, lastRow;
 };
 
+// What a frame takes with its shadow: two columns more on the right, one row more below.
+constexpr Area withShadow(const Rectangle& frame) {
+    return {frame.x1, frame.x2 - frame.x1 + 3, frame.y1, frame.y2 + 1};
+}
+
 // The error window and the delete and rename dialogs: one framed rectangle with a light shadow.
 inline constexpr Rectangle dialogRectangle{39, 6, 75, 11};
 // ... with its shadow: rows 6 to 12, columns 39 to 77.
-inline constexpr Area dialogArea{39, 39, 6, 12};
+inline constexpr Area dialogArea = withShadow(dialogRectangle);
+static_assert(dialogArea.width == 39 && dialogArea.lastRow == 12);
 
 inline void drawDialogFrame(Console& console) {
     drawFrame(console, dialogRectangle.x1, dialogRectangle.y1, dialogRectangle.x2,

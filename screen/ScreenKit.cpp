@@ -115,11 +115,11 @@ void paintArea(Console& console, int column, int width, int top, int bottom, cha
 }
 
 void showInputTooLong(Console& console) {
-    console.locate(15, 5);
-    console.print("                          Eingabe zu lang                              "_cp);
-    pauseSeconds(console, 2);
-    console.locate(15, 5);
-    console.print(std::string(74, ' '));
+    // 71 characters over columns 5 to 75; the 74 blanks afterwards reach column 78.
+    showTimedNotice(
+        console,
+        {15, 5, "                          Eingabe zu lang                              "_cp, 2,
+         74});
 }
 
 }  // namespace kartolino

@@ -12,7 +12,6 @@ namespace kartolino {
 
 // The shade glyphs: the main screen's background and the windows' shadows.
 inline constexpr char darkShade = "▓"_cp[0];
-inline constexpr char lightShade = "░"_cp[0];
 inline constexpr std::string_view darkShadow = "▓"_cp;
 inline constexpr std::string_view lightShadow = "░"_cp;
 
@@ -37,6 +36,9 @@ struct Colours {
     bool operator==(const Colours&) const = default;
 };
 inline constexpr Colours inForce{};
+// The three pairs the screens use: normal text, highlighted text (menu initials, key marks),
+// and bars, notes and shown values.
+inline constexpr Colours normalText{7, 0}, highlightedText{15, 0}, barText{0, 7};
 void setColours(Console& console, Colours colours);
 
 // A text at its fixed place on a screen: the tables of the screens are made of these. Column
@@ -69,6 +71,9 @@ struct TimedNotice {
     bool lineEnd = false;  // after the text
 };
 void showTimedNotice(Console& console, const TimedNotice& notice);
+
+// The Esc key as the key reads give it (code 27).
+inline constexpr std::string_view escapeKey{"\x1b", 1};
 
 // Menu letters and single-key answers: the letter in either case. An extended key (two
 // characters) never matches, nor does anything outside a to z.

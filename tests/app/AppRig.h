@@ -16,9 +16,4 @@ template <typename TerminalType = HeadlessTerminal>
 using BasicAppRig = BasicContextRig<TerminalType>;
 using AppRig = BasicAppRig<>;
 
-// The older name of repeat(), for tests written before it.
-inline std::string times(std::string_view glyph, int count) {
-    return repeat(glyph, count);
-}
-
 }  // namespace kartolino::test
