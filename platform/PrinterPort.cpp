@@ -145,7 +145,12 @@ class CommandPort : public PrinterPort {
         // printing after the program has ended.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        // The program ignores SIGXFSZ; the command starts with it at its default.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
         posix_spawnattr_setpgroup(&attributes, 0);
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
         int error = faults::injected(faults::Operation::printerOpen, command);

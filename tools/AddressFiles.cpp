@@ -39,7 +39,7 @@ NamedAddressFile::NamedAddressFile(std::string_view argument)
 NamedAddressFile::NamedAddressFile(const std::filesystem::path& folder,
                                    std::string_view typedName) try
     : files_(folder) {
-    if (typedName.empty() || typedName.find('.') != std::string_view::npos) {
+    if (typedName.empty() || typedName.find_first_of(".*?") != std::string_view::npos) {
         throw Failure(failure::badFileName);
     }
     name_ = files_.resolveName(addressFileName(typedName));

@@ -557,10 +557,9 @@ void appendRecords(NamedAddressFile& file, RecordFile& locked, const TemporaryRe
         } catch (const std::system_error&) {
             restored = false;
         }
-        if (created && restored) {
-            closing.reset();
-            file.files().closeAndDeleteIfEmpty(locked);
-        }
+        // Deleted while the record file still holds the lock; the second descriptor closes
+        // only afterwards, since closing any descriptor of the file lets go of the lock.
+        if (created && restored) file.files().closeAndDeleteIfEmpty(locked);
         throw ToolError(exitStatus::failed,
                         "cannot extend " + locked.name() + ": " + e.code().message() +
                             (restored ? "; the file is as it was"

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -55,9 +54,6 @@ int main(int argc, char** argv) {
     if (argc - optind != 2) program.usageError("an address file name and an input file, please");
     const std::string inputName = argv[optind + 1];
 
-    // A write past the file size limit fails like a full disk, and is taken back, instead of
-    // ending the import in the middle.
-    std::signal(SIGXFSZ, SIG_IGN);
     try {
         NamedAddressFile file(argv[optind]);
         int input = STDIN_FILENO;

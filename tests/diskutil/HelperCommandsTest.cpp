@@ -92,7 +92,15 @@ class CommandKeyboard : public HeadlessTerminal {
         if (alsoWakeOn < 0) return HeadlessTerminal::nextKey(deadline, alsoWakeOn);
         using Clock = std::chrono::steady_clock;
         if (!waitingSince_) waitingSince_ = Clock::now();
+        // A user answers a prompt a moment after it shows, not while the command is still on
+        // its way to reading the key.
         if (!answers.empty() && promptShows(answers.front().prompt)) {
+            if (!promptSince_) promptSince_ = Clock::now();
+        } else {
+            promptSince_.reset();
+        }
+        if (promptSince_ && Clock::now() - *promptSince_ >= std::chrono::milliseconds(100)) {
+            promptSince_.reset();
             KeyEvent key = answers.front().key;
             answers.pop_front();
             waitingSince_.reset();
@@ -116,6 +124,7 @@ class CommandKeyboard : public HeadlessTerminal {
 
     const Screen* shown_ = nullptr;
     std::optional<std::chrono::steady_clock::time_point> waitingSince_;
+    std::optional<std::chrono::steady_clock::time_point> promptSince_;
 };
 
 struct HelperRig : BasicContextRig<CommandKeyboard> {

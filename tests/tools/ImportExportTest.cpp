@@ -109,6 +109,12 @@ TEST(ExportImport, ExportSkipsRecordsOfControlBytesAndAPartialTailAndSaysSo) {
     EXPECT_NE(missing.err.find("there is no address file NIX.ETT"), std::string::npos);
     EXPECT_FALSE(dir.exists("NIX.ETT"));
     EXPECT_EQ(runTool(exportTool, {"zu_langer_name"}, dir.path).status, 2);
+    // A wildcard names no address file: refused before anything is read or made.
+    EXPECT_EQ(runTool(exportTool, {"k*"}, dir.path).status, 2);
+    dir.write("neu.csv", "Vorname,Nachname\nEva,Maier\n");
+    EXPECT_EQ(runTool(importTool, {"neu?", "neu.csv"}, dir.path).status, 2);
+    for (const std::string& name : dir.names())
+        EXPECT_EQ(name.find_first_of("*?"), std::string::npos) << name;
 }
 
 TEST(Import, ReadsASpreadsheetsCsvWithBomQuotesLineBreaksAndOtherColumns) {
