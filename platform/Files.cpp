@@ -140,12 +140,13 @@ void letWritesFailAtTheFileSizeLimit() noexcept {
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-// Takes the lock that keeps other running copies of the program away from the file. The lock
+// Takes the lock that keeps other running copies of the program away from the file (a reading
+// lock, F_RDLCK, lets other readers in and keeps writers out). The lock
 // belongs to this process, so the program itself may open a file twice; closing any of its
 // descriptors of the file lets go of it.
-void lockForThisProcess(int fd) {
+void lockForThisProcess(int fd, short type) {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
@@ -218,7 +219,8 @@ std::string resolveWithoutWildcards(const Files& files, std::string_view name) {
 
 }  // namespace
 
-std::string Files::findEntry(const std::string& resolved) const {
+std::string Files::existingEntry(std::string_view resolvedName) const {
+    const std::string resolved(resolvedName);
     std::optional<std::vector<std::string>> names = entryNames(dirFd_);
     // A directory that may be searched but not read: only the upper-case spelling can be found.
     if (!names) return exists(dirFd_, resolved.c_str()) ? resolved : std::string();
@@ -231,22 +233,32 @@ std::string Files::findEntry(const std::string& resolved) const {
     return found;
 }
 
-RecordFile Files::open(std::string_view name, int recordLength, Locking locking) {
+RecordFile Files::open(std::string_view name, int recordLength, Locking locking, Access access) {
     if (recordLength < 1) throw Failure(failure::badArgument);
     const std::string resolved = resolveWithoutWildcards(*this, name);
-    // O_NONBLOCK keeps a FIFO of that name from hanging the open; regular files ignore it.
-    constexpr int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
+    bool readOnly = access == Access::readOnly;
     // The name may come or go between the look and the open while another program works in
     // the directory: the look is repeated a few times, never for ever.
     constexpr int attempts = 3;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string entry = findEntry(resolved);
+        std::string entry = existingEntry(resolved);
         const bool created = entry.empty();
+        if (created && readOnly) throw Failure(failure::fileNotFound);
         if (created) entry = resolved;
-        const int fd = faults::call(faults::Operation::open, entry, [&] {
-            return created ? ::openat(dirFd_, entry.c_str(), flags | O_CREAT | O_EXCL, 0666)
-                           : ::openat(dirFd_, entry.c_str(), flags);
-        });
+        // O_NONBLOCK keeps a FIFO of that name from hanging the open; regular files ignore it.
+        auto openAs = [&](bool onlyReading) {
+            const int flags = (onlyReading ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+            return faults::call(faults::Operation::open, entry, [&] {
+                return created ? ::openat(dirFd_, entry.c_str(), flags | O_CREAT | O_EXCL, 0666)
+                               : ::openat(dirFd_, entry.c_str(), flags);
+            });
+        };
+        int fd = openAs(readOnly);
+        if (fd < 0 && !created && access == Access::readWriteElseReadOnly &&
+            (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            readOnly = true;
+            fd = openAs(true);
+        }
         if (fd < 0) {
             const int error = errno;
             const bool gone = !created && error == ENOENT && !exists(dirFd_, entry.c_str());
@@ -259,7 +271,7 @@ RecordFile Files::open(std::string_view name, int recordLength, Locking locking)
         struct stat st {};
         if (::fstat(fd, &st) != 0) throw Failure(failureForErrno(errno));
         if (!S_ISREG(st.st_mode)) throw Failure(failure::pathNotFound);
-        if (locking == Locking::whileOpen) lockForThisProcess(fd);
+        if (locking == Locking::whileOpen) lockForThisProcess(fd, readOnly ? F_RDLCK : F_WRLCK);
         // The new name itself reaches the disk now, so that the records put into the file
         // later cannot be lost with it.
         if (created) ::fsync(dirFd_);
@@ -300,7 +312,7 @@ void Files::deleteFiles(std::string_view pattern) {
             }
         }
     } else {
-        std::string entry = findEntry(resolved);
+        std::string entry = existingEntry(resolved);
         if (!entry.empty() && isRegularFile(dirFd_, entry.c_str())) matches.push_back(entry);
     }
     if (matches.empty()) throw Failure(failure::fileNotFound);
@@ -316,11 +328,11 @@ void Files::deleteFiles(std::string_view pattern) {
 }
 
 void Files::renameFile(std::string_view oldName, std::string_view newName) {
-    const std::string from = findEntry(resolveWithoutWildcards(*this, oldName));
+    const std::string from = existingEntry(resolveWithoutWildcards(*this, oldName));
     const std::string to = resolveWithoutWildcards(*this, newName);
     // Only files are renamed: a folder or a link of that name is no address file.
     if (from.empty() || !isRegularFile(dirFd_, from.c_str())) throw Failure(failure::fileNotFound);
-    if (!findEntry(to).empty()) throw Failure(failure::fileExists);
+    if (!existingEntry(to).empty()) throw Failure(failure::fileExists);
     if (faults::call(faults::Operation::rename, from,
                      [&] { return renameNoReplace(dirFd_, from.c_str(), to.c_str()); }) == 0) {
         return;

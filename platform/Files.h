@@ -35,10 +35,22 @@ class Files {
     // records is read or written, so that copies in one folder can work on different files.
     enum class Locking { whileOpen, whileReadOrWritten };
 
+    // What an open may do with the file. `readWrite` creates a missing file; `readOnly` only
+    // reads an existing one (a missing one: 53) and shares it with other readers, while a
+    // copy that writes keeps it away (70); `readWriteElseReadOnly` is `readWrite` where the file
+    // may be written and `readOnly` where it may not (a read-only file or mount).
+    enum class Access { readWrite, readOnly, readWriteElseReadOnly };
+
     // Opens for reading and writing; a missing file is created empty. A name that exists but
     // leads to nothing that can be opened (a dangling symbolic link, a directory) fails: 76,
     // or 70 where the file may not be written.
-    RecordFile open(std::string_view name, int recordLength, Locking locking = Locking::whileOpen);
+    RecordFile open(std::string_view name, int recordLength, Locking locking = Locking::whileOpen,
+                    Access access = Access::readWrite);
+
+    // The directory entry that a resolved name stands for, spelt as it stands there (the
+    // exact spelling first, else the first in byte order of those that match without regard
+    // to case); empty when there is none.
+    std::string existingEntry(std::string_view resolved) const;
 
     // Closes the file and deletes it if it is still empty and its name still leads to it, and
     // to nothing else: the file that an open has just created for a name that was missing.
@@ -57,10 +69,6 @@ class Files {
     int descriptor() const noexcept { return dirFd_; }
 
   private:
-    // The directory entry that the resolved name stands for, spelt as it stands there; empty
-    // when there is none.
-    std::string findEntry(const std::string& resolved) const;
-
     std::filesystem::path directory_;
     int dirFd_ = -1;
 };
