@@ -1,5 +1,6 @@
 #include "platform/FaultSeam.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <map>
@@ -19,7 +20,8 @@ struct PlannedFailure {
     std::string target;  // empty: any
     int firstCall;       // counted among the calls of `operation` on `target` from the start
     int lastCall;        // the same as firstCall for one call; 0 for every call from then on
-    int error;
+    int error;           // 0: the call runs, moving at most `bytes`
+    std::size_t bytes = 0;
 };
 
 // The program has one thread; the tests plan from the same one.
@@ -35,16 +37,19 @@ Plan& plan() {
     return thePlan;
 }
 
-void add(Operation operation, int nthCall, int error, std::string_view target, bool onwards) {
+void add(Operation operation, int nthCall, int error, std::string_view target, bool onwards,
+         std::size_t bytes = 0) {
     startCounting();
     const int base = calls(operation, target);
     const int first = base + (nthCall < 1 ? 1 : nthCall);
-    plan().failures.push_back({operation, std::string(target), first, onwards ? 0 : first, error});
+    plan().failures.push_back(
+        {operation, std::string(target), first, onwards ? 0 : first, error, bytes});
 }
 
 }  // namespace
 
-int detail::injectedWhenPlanned(Operation operation, std::string_view target) noexcept {
+int detail::injectedWhenPlanned(Operation operation, std::string_view target,
+                                std::size_t* size) noexcept {
     Plan& p = plan();
     const int anyTarget = ++p.callsOf[static_cast<int>(operation)];
     int onTarget = 0;
@@ -54,6 +59,10 @@ int detail::injectedWhenPlanned(Operation operation, std::string_view target) no
         if (!f.target.empty() && f.target != target) continue;
         const int call = f.target.empty() ? anyTarget : onTarget;
         if (call < f.firstCall || (f.lastCall != 0 && call > f.lastCall)) continue;
+        if (f.error == 0) {
+            if (size) *size = std::min(*size, f.bytes);
+            continue;
+        }
         if (p.observer) p.observer(operation);
         return f.error;
     }
@@ -66,6 +75,10 @@ void failAt(Operation operation, int nthCall, int error, std::string_view target
 
 void failFrom(Operation operation, int nthCall, int error, std::string_view target) {
     add(operation, nthCall, error, target, true);
+}
+
+void shortenAt(Operation operation, int nthCall, std::size_t bytes, std::string_view target) {
+    add(operation, nthCall, 0, target, false, bytes);
 }
 
 void startCounting() {

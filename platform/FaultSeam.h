@@ -1,10 +1,12 @@
 // The seam between the platform services and the system calls they make for files, the printer
 // and the shell. A test plans that an operation fails with a chosen errno, at once, at its n-th
-// call or from then on, and counts the calls; the program then takes the path it takes when the
-// system itself refuses. With no plan in force a call site costs one test of a flag.
+// call or from then on, or that a write moves only part of its bytes, and counts the calls; the
+// program then takes the path it takes when the system itself refuses. With no plan in force a call
+// site costs one test of a flag.
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,7 +32,9 @@ inline constexpr int operationCount = static_cast<int>(Operation::shellStart) + 
 
 namespace detail {
 extern bool planned;
-int injectedWhenPlanned(Operation operation, std::string_view target) noexcept;
+// `size`, where given, is the number of bytes that the call is to move; a plan may cut it down.
+int injectedWhenPlanned(Operation operation, std::string_view target,
+                        std::size_t* size = nullptr) noexcept;
 }  // namespace detail
 
 // The errno with which this call of `operation` is to fail, 0 when it is to run. `target` is the
@@ -52,6 +56,21 @@ auto call(Operation operation, std::string_view target, SystemCall&& systemCall)
     return systemCall();
 }
 
+// As `call`, for a call that moves up to `size` bytes: `systemCall` gets the number of bytes to
+// move, which a plan may have cut down (a short write, as when the disk fills up in the middle
+// of a record).
+template <typename SystemCall>
+auto callMoving(Operation operation, std::string_view target, std::size_t size,
+                SystemCall&& systemCall) {
+    if (detail::planned) [[unlikely]] {
+        if (const int error = detail::injectedWhenPlanned(operation, target, &size)) {
+            errno = error;
+            return static_cast<decltype(systemCall(size))>(-1);
+        }
+    }
+    return systemCall(size);
+}
+
 // The result of a call that has run, or -1 with errno set when a failure is planned for it: for
 // calls whose work is done however they end (a close lets go of the descriptor in any case).
 template <typename Result>
@@ -68,6 +87,8 @@ Result reported(Operation operation, std::string_view target, Result result) {
 // stands for every target.
 void failAt(Operation operation, int nthCall, int error, std::string_view target = {});
 void failFrom(Operation operation, int nthCall, int error, std::string_view target = {});
+// The n-th call of an operation that moves bytes moves at most `bytes` of them and succeeds.
+void shortenAt(Operation operation, int nthCall, std::size_t bytes, std::string_view target = {});
 void startCounting();
 // Called each time a planned failure is given out, before the call site takes its failure path:
 // a test looks at the screen as the failure finds it.
@@ -92,6 +113,11 @@ class FaultPlan {
     }
     FaultPlan& failFrom(Operation operation, int nthCall, int error, std::string_view target = {}) {
         faults::failFrom(operation, nthCall, error, target);
+        return *this;
+    }
+    FaultPlan& shortenAt(Operation operation, int nthCall, std::size_t bytes,
+                         std::string_view target = {}) {
+        faults::shortenAt(operation, nthCall, bytes, target);
         return *this;
     }
     FaultPlan& whenInjected(std::function<void(Operation)> observer) {

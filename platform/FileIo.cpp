@@ -30,9 +30,10 @@ ssize_t writeAt(int fd, std::string_view name, const void* data, std::size_t siz
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t put = faults::call(faults::Operation::write, name, [&] {
-            return ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-        });
+        const ssize_t put =
+            faults::callMoving(faults::Operation::write, name, size - done, [&](std::size_t n) {
+                return ::pwrite(fd, bytes + done, n, offset + static_cast<off_t>(done));
+            });
         if (put < 0) {
             if (errno == EINTR) continue;
             if (written) *written = done;
@@ -48,8 +49,9 @@ ssize_t writeAll(int fd, std::string_view name, const void* data, std::size_t si
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t put = faults::call(faults::Operation::write, name,
-                                         [&] { return ::write(fd, bytes + done, size - done); });
+        const ssize_t put =
+            faults::callMoving(faults::Operation::write, name, size - done,
+                               [&](std::size_t n) { return ::write(fd, bytes + done, n); });
         if (put < 0) {
             if (errno == EINTR) continue;
             return -1;
