@@ -1,10 +1,12 @@
 #include "platform/RecordFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -12,7 +14,7 @@
 
 #include "platform/ExitRequest.h"
 #include "platform/Failure.h"
-#include "platform/FaultSeam.h"
+#include "platform/FileIo.h"
 #include "platform/Files.h"
 
 namespace kartolino {
@@ -23,6 +25,7 @@ RecordFile::RecordFile(int fd, std::string name, int recordLength, bool lockEach
       name_(std::move(name)),
       recordLength_(recordLength),
       buffer_(static_cast<std::size_t>(recordLength), '\0'),
+      oldBytes_(buffer_.size()),
       fieldOffsets_{0} {}
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
@@ -31,6 +34,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       name_(std::move(other.name_)),
       recordLength_(other.recordLength_),
       buffer_(std::move(other.buffer_)),
+      oldBytes_(std::move(other.oldBytes_)),
       fieldOffsets_(std::move(other.fieldOffsets_)),
       next_(other.next_),
       atEnd_(other.atEnd_) {}
@@ -43,6 +47,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         name_ = std::move(other.name_);
         recordLength_ = other.recordLength_;
         buffer_ = std::move(other.buffer_);
+        oldBytes_ = std::move(other.oldBytes_);
         fieldOffsets_ = std::move(other.fieldOffsets_);
         next_ = other.next_;
         atEnd_ = other.atEnd_;
@@ -111,61 +116,59 @@ off_t offsetOf(std::int64_t n, int recordLength) {
     return static_cast<off_t>((n - 1) * recordLength);
 }
 
-// Reads until `size` bytes are in or the file ends; returns the bytes read.
-std::size_t readFully(int fd, std::string_view name, char* out, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = faults::call(faults::Operation::read, name, [&] {
-            return ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
-        });
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw Failure(failureForErrno(errno));
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
+// The lock of the whole file that keeps another copy away while one record is read or written,
+// for a file that is not locked for as long as it is open. Another copy holds its lock only for
+// the moment of its own read or write: this one tries again for a while, then gives 70 ("file
+// in use"); a termination signal ends the waiting. False where the file system has no locks:
+// the file is used unlocked.
+bool lockWholeFile(int fd, short type) {
+    constexpr int attempts = 200;
+    constexpr timespec between{0, 5'000'000};  // 5 ms: a second in all
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    for (int attempt = 1;; ++attempt) {
+        if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
+        const int error = errno;
+        exitRequest::throwIfPending();
+        if (error == EINTR) continue;
+        if (error != EACCES && error != EAGAIN) return false;
+        if (attempt == attempts) throw Failure(failure::writeProtected);
+        ::nanosleep(&between, nullptr);
     }
-    return done;
 }
 
-// Holds a lock of the whole file while one record is read or written, for a file that is not
-// locked for as long as it is open. Another copy holds its lock only for the moment of its own
-// read or write: this one tries again for a while, then gives 70 ("file in use"); a
-// termination signal ends the waiting.
+void unlockWholeFile(int fd) noexcept {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_SETLK, &lock);
+}
+
+// Holds the lock while one record (or one block) is read or written.
 class AccessLock {
   public:
-    AccessLock(int fd, bool active, short type) : fd_(active ? fd : -1) {
-        if (fd_ < 0) return;
-        constexpr int attempts = 200;
-        constexpr timespec between{0, 5'000'000};  // 5 ms: a second in all
-        for (int attempt = 1;; ++attempt) {
-            if (set(type) == 0) return;
-            const int error = errno;
-            exitRequest::throwIfPending();
-            if (error == EINTR) continue;
-            if (error != EACCES && error != EAGAIN) {
-                fd_ = -1;  // a file system without locks: the file is used unlocked
-                return;
-            }
-            if (attempt == attempts) throw Failure(failure::writeProtected);
-            ::nanosleep(&between, nullptr);
-        }
-    }
+    AccessLock(int fd, bool active, short type)
+        : fd_(active && lockWholeFile(fd, type) ? fd : -1) {}
     ~AccessLock() {
-        if (fd_ >= 0) set(F_UNLCK);
+        if (fd_ >= 0) unlockWholeFile(fd_);
     }
     AccessLock(const AccessLock&) = delete;
     AccessLock& operator=(const AccessLock&) = delete;
 
   private:
-    int set(short type) const noexcept {
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        return ::fcntl(fd_, F_SETLK, &lock);
-    }
     int fd_;
 };
+
+// A record that would end past the process's file size limit (ulimit -f) fails before any of
+// it is written: the system would write the part below the limit and refuse the rest.
+void refuseBeyondFileSizeLimit(off_t end) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(end) > limit.rlim_cur) {
+        throw Failure(failureForErrno(EFBIG));
+    }
+}
 
 }  // namespace
 
@@ -173,7 +176,9 @@ void RecordFile::get(std::int64_t n) {
     if (fd_ < 0) throw Failure(failure::badArgument);
     off_t offset = offsetOf(n, recordLength_);
     AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
-    std::size_t got = readFully(fd_, name_, buffer_.data(), buffer_.size(), offset);
+    const ssize_t read = fileio::readAt(fd_, name_, buffer_.data(), buffer_.size(), offset);
+    if (read < 0) throw Failure(failureForErrno(errno));
+    const auto got = static_cast<std::size_t>(read);
     std::memset(buffer_.data() + got, 0, buffer_.size() - got);
     atEnd_ = got < buffer_.size();
     next_ = n + 1;
@@ -185,38 +190,41 @@ void RecordFile::get() {
 
 void RecordFile::put(std::int64_t n) {
     if (fd_ < 0) throw Failure(failure::badArgument);
-    off_t offset = offsetOf(n, recordLength_);
+    const off_t offset = offsetOf(n, recordLength_);
+    const off_t end = offset + static_cast<off_t>(buffer_.size());
+    refuseBeyondFileSizeLimit(end);
     AccessLock lock(fd_, lockEachAccess_, F_WRLCK);
-    off_t before = static_cast<off_t>(length());
+    const off_t before = static_cast<off_t>(length());
+    // The bytes of the record that the file holds already, kept so that a put which writes
+    // part of the record and then fails (a disk that fills up as it is written, a device
+    // error) can write them back: the record is then all old, never half new.
+    std::size_t old = 0;
+    if (offset < before) {
+        const auto present = static_cast<std::size_t>(std::min(end, before) - offset);
+        const ssize_t read = fileio::readAt(fd_, name_, oldBytes_.data(), present, offset);
+        if (read < 0) throw Failure(failureForErrno(errno));
+        old = static_cast<std::size_t>(read);
+    }
     // A record put at the end that did not fit, or did not reach the disk, is taken back, so
     // that the file keeps its old length and holds no torn record at its end, and the address
-    // typed again after the failure is not stored twice.
-    auto takeBack = [&](int error) {
-        if (offset + static_cast<off_t>(buffer_.size()) > before) {
-            while (faults::call(faults::Operation::truncate, name_,
-                                [&] { return ::ftruncate(fd_, before); }) != 0 &&
-                   errno == EINTR) {
-            }
+    // typed again after the failure is not stored twice. `torn` bytes of the old ones were
+    // overwritten.
+    auto takeBack = [&](int error, std::size_t torn) {
+        if (end > before) fileio::truncateTo(fd_, name_, before);
+        torn = std::min(torn, old);
+        if (torn > 0 && fileio::writeAt(fd_, name_, oldBytes_.data(), torn, offset) >= 0) {
+            fileio::syncData(fd_, name_);
         }
         return Failure(failureForErrno(error));
     };
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        ssize_t put = faults::call(faults::Operation::write, name_, [&] {
-            return ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
-                            offset + off_t(done));
-        });
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            throw takeBack(errno);
-        }
-        done += static_cast<std::size_t>(put);
+    std::size_t written = 0;
+    if (fileio::writeAt(fd_, name_, buffer_.data(), buffer_.size(), offset, &written) < 0) {
+        throw takeBack(errno, written);
     }
-    while (faults::call(faults::Operation::sync, name_, [&] { return ::fdatasync(fd_); }) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EINVAL || errno == EROFS) break;  // this kind of file is not synced
-        throw takeBack(errno);
-    }
+    // A record rewritten in place keeps its new bytes: the failure says that they are not
+    // safe on the disk, and writing the old ones again would not make them any safer. One
+    // that reaches past the old end goes back whole.
+    if (fileio::syncData(fd_, name_) != 0) throw takeBack(errno, end > before ? written : 0);
     atEnd_ = false;
     next_ = n + 1;
 }
@@ -237,8 +245,9 @@ std::size_t RecordFile::getBlock(std::int64_t first, std::span<char> out) const 
     std::size_t wanted = out.size() - out.size() % static_cast<std::size_t>(recordLength_);
     if (wanted == 0) return 0;
     AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
-    return readFully(fd_, name_, out.data(), wanted, offset) /
-           static_cast<std::size_t>(recordLength_);
+    const ssize_t read = fileio::readAt(fd_, name_, out.data(), wanted, offset);
+    if (read < 0) throw Failure(failureForErrno(errno));
+    return static_cast<std::size_t>(read) / static_cast<std::size_t>(recordLength_);
 }
 
 }  // namespace kartolino

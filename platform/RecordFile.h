@@ -39,10 +39,12 @@ class RecordFile {
     std::span<const char> buffer() const noexcept { return buffer_; }
 
     // Number below 1: failure 63. A get past the end fills the rest of the buffer with zero
-    // bytes and sets the end flag; a put has reached the disk when it returns, and one past the
-    // old end that fails leaves the file as long as it was. A file that is locked only while
-    // read or written waits a moment for another copy's read or write, and gives 70 when that
-    // copy keeps the file locked.
+    // bytes and sets the end flag. A put has reached the disk when it returns; one that fails
+    // leaves the record all old (one past the old end: the file as long as it was), except
+    // that a record rewritten in place whose sync fails keeps its new bytes. A record that
+    // would end past the process's file size limit fails at once (61), as on a full disk. A
+    // file that is locked only while read or written waits a moment for another copy's read
+    // or write, and gives 70 when that copy keeps the file locked.
     void get(std::int64_t n);
     void get();  // the record after the last one read or written, or the one chosen by seek
     void put(std::int64_t n);
@@ -66,6 +68,7 @@ class RecordFile {
     std::string name_;
     int recordLength_ = 1;
     std::vector<char> buffer_;
+    std::vector<char> oldBytes_;     // the bytes a put overwrites, written back when it fails
     std::vector<int> fieldOffsets_;  // fieldOffsets_[k] .. fieldOffsets_[k + 1] is field k + 1
     std::int64_t next_ = 1;
     bool atEnd_ = false;

@@ -103,6 +103,7 @@ struct FaultCase {
     int nthCall = 1;
     StoredFiles changed = {};  // files that end with other bytes: by their new bytes
     std::string printer = {};
+    std::size_t shortWrite = 0;  // > 0: the write before the failing one moves only so many bytes
 };
 
 inline bool showsTheWindow(int number) {
@@ -164,6 +165,8 @@ inline void expectTrapped(const FaultCase& c,
     for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
 
     faults::FaultPlan plan;
+    if (c.shortWrite > 0)
+        plan.shortenAt(faults::Operation::write, c.nthCall - 1, c.shortWrite, c.target);
     plan.failAt(c.operation, c.nthCall, c.error, c.target);
     Screen atFailure;
     int injected = 0;

@@ -44,6 +44,28 @@ TEST(FileFaults, DiskFullAndFileSizeLimitWhileAnAddressIsChanged) {
         {"write, disk full", changeAnna, Operation::write, ENOSPC, failure::diskFull, kunden},
         {"write, size limit", changeAnna, Operation::write, EFBIG, failure::diskFull, kunden},
         {"write, device", changeAnna, Operation::write, EIO, failure::deviceIoError, kunden},
+        // A part of the record reaches the file before the disk is full or the device fails:
+        // the old bytes are written back.
+        {"write torn, disk full",
+         changeAnna,
+         Operation::write,
+         ENOSPC,
+         failure::diskFull,
+         kunden,
+         2,
+         {},
+         {},
+         100},
+        {"write torn, device",
+         changeAnna,
+         Operation::write,
+         EIO,
+         failure::deviceIoError,
+         kunden,
+         2,
+         {},
+         {},
+         1},
         // The record rewritten in place has its new bytes in the file, which the system may or
         // may not have on the disk: the failure says that they are not safe.
         {"sync, disk full",

@@ -3,7 +3,6 @@
 #include "platform/FaultSeam.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +19,6 @@
 #include "platform/Files.h"
 #include "platform/Printer.h"
 #include "platform/PtyShell.h"
-#include "support/ChildProcess.h"
 #include "support/FailureOf.h"
 #include "support/HeadlessRig.h"
 #include "support/TempDirectory.h"
@@ -159,6 +157,10 @@ const ServiceCase fileCases[] = {
      Operation::write,
      rewriteRecord,
      {{ENOSPC, failure::diskFull}, {EFBIG, failure::diskFull}, {EIO, failure::deviceIoError}}},
+    {"rewrite a record: reading the bytes it replaces",
+     Operation::read,
+     rewriteRecord,
+     {{EIO, failure::deviceIoError}, {EINTR, 0}}},
     {"sync an appended record",
      Operation::sync,
      appendRecord,
@@ -249,28 +251,22 @@ TEST(FaultSeam, LastingFailures) {
     }
 }
 
-// What a failed put leaves: a record that did not fit is taken back. Where the taking back
-// fails as well, the torn tail is shorter than a record, so no screen counts or reads it, and
-// the next address put at the end writes over it.
+// What a failed put leaves: a record of which a part reached the file before the disk was
+// full is taken back. Where the taking back fails as well, the torn tail is shorter than a
+// record, so no screen counts or reads it, and the next address put at the end writes over it.
 TEST(FaultSeam, AFailedPutLeavesNoRecordBehind) {
     for (const bool truncateFails : {false, true}) {
         SCOPED_TRACE(truncateFails ? "the taking back fails too" : "taken back");
         TempDirectory dir;
         prepare(dir);
-        const int status = test::inChildProcess([&] {
-            Files files(dir.path);
-            FaultPlan plan;
-            if (truncateFails) plan.failAt(Operation::truncate, 1, EIO);
-            // Room for 100 bytes of the third record.
-            rlimit limit{twoRecords.size() + 100, twoRecords.size() + 100};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            RecordFile file = openKunden(files);
-            file.buffer()[0] = 'c';
-            const int number = failureOf([&] { file.put(3); });
-            if (plan.calls(Operation::truncate) != 1) return 200;
-            return number;
-        });
-        EXPECT_EQ(status, failure::diskFull);
+        Files files(dir.path);
+        FaultPlan plan;
+        if (truncateFails) plan.failAt(Operation::truncate, 1, EIO);
+        plan.shortenAt(Operation::write, 1, 100).failAt(Operation::write, 2, ENOSPC);
+        RecordFile file = openKunden(files);
+        file.buffer()[0] = 'c';
+        EXPECT_EQ(failureOf([&] { file.put(3); }), failure::diskFull);
+        EXPECT_EQ(plan.calls(Operation::truncate), 1);
         const std::string after = dir.read("KUNDEN.ETT");
         EXPECT_EQ(after.substr(0, twoRecords.size()), twoRecords);
         EXPECT_EQ(after.size(), truncateFails ? twoRecords.size() + 100 : twoRecords.size());

@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/FaultSeam.h"
 #include "platform/Files.h"
 #include "support/ChildProcess.h"
 #include "support/FailureOf.h"
@@ -203,6 +205,74 @@ TEST(RecordFile, PutAcrossAFileSizeLimitFailsLikeAFullDiskAndLeavesNoTornRecord)
         });
         EXPECT_EQ(number, failure::diskFull);
         EXPECT_EQ(dir.read("FULL.ETT"), std::string(c.fits * addressLength, 'x'));
+    }
+}
+
+// Three records "a", "b", "c" of an address file's length.
+const std::string threeRecords = std::string(addressLength, 'a') + std::string(addressLength, 'b') +
+                                 std::string(addressLength, 'c');
+
+// A change of record 2 across the file size limit (512 bytes: inside record 2) is refused
+// before any byte is written; the system itself would write bytes 295 to 511 and refuse the
+// rest, and leave the record half new.
+TEST(RecordFile, AChangeAcrossAFileSizeLimitWritesNothing) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", threeRecords);
+    const int number = inChildProcess([&] {
+        Files files(dir.path);
+        rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        RecordFile file = files.open("KUNDEN.ETT", addressLength);
+        fillBuffer(file, 'x');
+        faults::FaultPlan plan;
+        const int putFailure = failureOf([&] { file.put(2); });
+        return plan.calls(faults::Operation::write) == 0 ? putFailure : 254;
+    });
+    EXPECT_EQ(number, failure::diskFull);
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), threeRecords);
+}
+
+// A put that writes part of its record and then fails (a disk that fills up as it is written,
+// a device error) writes the old bytes back: the record is all old, and a record that reached
+// past the old end is cut back to it. A sync that fails after the whole record was written
+// takes back a record that reached past the old end, old bytes and length alike.
+TEST(RecordFile, APutThatFailsHalfWayLeavesTheRecordAllOld) {
+    using faults::Operation;
+    struct Case {
+        const char* what;
+        std::string before;
+        std::int64_t record;
+        std::size_t written;  // bytes of the record that reach the file before the failure
+        Operation failing;
+        int error;
+        int number;
+    };
+    const std::string twoAndATail = threeRecords.substr(0, 2 * addressLength + 100);
+    const Case cases[] = {
+        {"record 2 of 3, disk full", threeRecords, 2, 217, Operation::write, ENOSPC,
+         failure::diskFull},
+        {"record 2 of 3, device", threeRecords, 2, 1, Operation::write, EIO,
+         failure::deviceIoError},
+        {"record 3 over a short tail", twoAndATail, 3, 150, Operation::write, ENOSPC,
+         failure::diskFull},
+        {"record 3 over a short tail, sync", twoAndATail, 3, addressLength, Operation::sync, EIO,
+         failure::deviceIoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory dir;
+        dir.write("KUNDEN.ETT", c.before);
+        Files files(dir.path);
+        RecordFile file = files.open("KUNDEN.ETT", addressLength);
+        fillBuffer(file, 'x');
+        faults::FaultPlan plan;
+        if (c.failing == Operation::write) {
+            plan.shortenAt(Operation::write, 1, c.written).failAt(Operation::write, 2, c.error);
+        } else {
+            plan.failAt(c.failing, 1, c.error);
+        }
+        EXPECT_EQ(failureOf([&] { file.put(c.record); }), c.number);
+        EXPECT_EQ(dir.read("KUNDEN.ETT"), c.before);
     }
 }
 
