@@ -35,6 +35,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       recordLength_(other.recordLength_),
       buffer_(std::move(other.buffer_)),
       oldBytes_(std::move(other.oldBytes_)),
+      held_(std::exchange(other.held_, false)),
       fieldOffsets_(std::move(other.fieldOffsets_)),
       next_(other.next_),
       atEnd_(other.atEnd_) {}
@@ -48,6 +49,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         recordLength_ = other.recordLength_;
         buffer_ = std::move(other.buffer_);
         oldBytes_ = std::move(other.oldBytes_);
+        held_ = std::exchange(other.held_, false);
         fieldOffsets_ = std::move(other.fieldOffsets_);
         next_ = other.next_;
         atEnd_ = other.atEnd_;
@@ -63,6 +65,7 @@ void RecordFile::close() noexcept {
     // Closing the descriptor also drops the lock that keeps other copies of the program out.
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    held_ = false;
     next_ = 1;
     atEnd_ = false;
 }
@@ -175,7 +178,7 @@ void refuseBeyondFileSizeLimit(off_t end) {
 void RecordFile::get(std::int64_t n) {
     if (fd_ < 0) throw Failure(failure::badArgument);
     off_t offset = offsetOf(n, recordLength_);
-    AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
+    AccessLock lock(fd_, lockEachAccess_ && !held_, F_RDLCK);
     const ssize_t read = fileio::readAt(fd_, name_, buffer_.data(), buffer_.size(), offset);
     if (read < 0) throw Failure(failureForErrno(errno));
     const auto got = static_cast<std::size_t>(read);
@@ -193,7 +196,7 @@ void RecordFile::put(std::int64_t n) {
     const off_t offset = offsetOf(n, recordLength_);
     const off_t end = offset + static_cast<off_t>(buffer_.size());
     refuseBeyondFileSizeLimit(end);
-    AccessLock lock(fd_, lockEachAccess_, F_WRLCK);
+    AccessLock lock(fd_, lockEachAccess_ && !held_, F_WRLCK);
     const off_t before = static_cast<off_t>(length());
     // The bytes of the record that the file holds already, kept so that a put which writes
     // part of the record and then fails (a disk that fills up as it is written, a device
@@ -244,10 +247,26 @@ std::size_t RecordFile::getBlock(std::int64_t first, std::span<char> out) const 
     off_t offset = offsetOf(first, recordLength_);
     std::size_t wanted = out.size() - out.size() % static_cast<std::size_t>(recordLength_);
     if (wanted == 0) return 0;
-    AccessLock lock(fd_, lockEachAccess_, F_RDLCK);
+    AccessLock lock(fd_, lockEachAccess_ && !held_, F_RDLCK);
     const ssize_t read = fileio::readAt(fd_, name_, out.data(), wanted, offset);
     if (read < 0) throw Failure(failureForErrno(errno));
     return static_cast<std::size_t>(read) / static_cast<std::size_t>(recordLength_);
+}
+
+RecordFile::Hold::Hold(RecordFile& file) : file_(file) {
+    if (file.fd_ < 0) throw Failure(failure::badArgument);
+    if (!file.lockEachAccess_ || file.held_) return;  // locked all along, or by an outer hold
+    locked_ = lockWholeFile(file.fd_, F_WRLCK);
+    fd_ = file.fd_;
+    file.held_ = true;
+}
+
+RecordFile::Hold::~Hold() {
+    // A file closed meanwhile has let go of its lock with its descriptor, whose number may
+    // already belong to another file.
+    if (fd_ < 0 || file_.fd_ != fd_ || !file_.held_) return;
+    if (locked_) unlockWholeFile(fd_);
+    file_.held_ = false;
 }
 
 }  // namespace kartolino

@@ -59,6 +59,24 @@ class RecordFile {
 
     void close() noexcept;
 
+    // Keeps other copies from reading and writing a file that is locked only while read or
+    // written, until it ends or the file is closed, so that a look at the whole file and what
+    // follows from it are one step for them (gets and puts meanwhile do not end it). A file
+    // locked while open is kept from them all along. Another copy that keeps the file locked:
+    // 70.
+    class Hold {
+      public:
+        explicit Hold(RecordFile& file);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        RecordFile& file_;
+        int fd_ = -1;  // the descriptor held here; -1: nothing to let go
+        bool locked_ = false;
+    };
+
   private:
     friend class Files;
     RecordFile(int fd, std::string name, int recordLength, bool lockEachAccess);
@@ -69,6 +87,7 @@ class RecordFile {
     int recordLength_ = 1;
     std::vector<char> buffer_;
     std::vector<char> oldBytes_;     // the bytes a put overwrites, written back when it fails
+    bool held_ = false;              // a Hold keeps the file locked
     std::vector<int> fieldOffsets_;  // fieldOffsets_[k] .. fieldOffsets_[k + 1] is field k + 1
     std::int64_t next_ = 1;
     bool atEnd_ = false;

@@ -1,7 +1,9 @@
 #include <string>
+#include <string_view>
 
 #include "platform/Console.h"
 #include "platform/Cp437.h"
+#include "platform/Failure.h"
 #include "platform/Files.h"
 #include "records/AddressFile.h"
 #include "records/FileNameMemory.h"
@@ -16,6 +18,25 @@ std::string readAnswer(Console& console) {
     console.setColours(0, 7);
     console.locate(choiceRow, answerColumn);
     return console.readLine();
+}
+
+// The typed name as record 1. A put that fails leaves the memory's old bytes (the new ones where
+// only their sync failed), never fewer; a memory that was empty (just created) is then deleted
+// rather than left behind empty. It is deleted while no other copy can write it: one that has
+// written its name into it meanwhile keeps it.
+void remember(Files& files, RecordFile& memory, std::string_view answer) {
+    memory.setField(1, answer);
+    try {
+        memory.put(1);
+    } catch (const Failure&) {
+        try {
+            RecordFile::Hold hold(memory);
+            files.closeAndDeleteIfEmpty(memory);
+        } catch (const Failure&) {
+            // The put's failure is the one the user learns of; an empty memory counts as none.
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -44,8 +65,7 @@ AddressFileChoice chooseAddressFile(Context& context) {
         if (answer.empty()) {
             answer = remembered;  // the offered name: the memory stays as it is
         } else {
-            memory.setField(1, answer);
-            memory.put(1);
+            remember(context.files, memory, answer);
         }
     } else {
         // No memory, or a file that is not exactly one record long: ask for a name.
@@ -54,8 +74,7 @@ AddressFileChoice chooseAddressFile(Context& context) {
         console.printLine("Dateinamen eingeben....."_cp);
         answer = readAnswer(console);
         if (answer.empty()) return choice;
-        memory.setField(1, answer);
-        memory.put(1);
+        remember(context.files, memory, answer);
     }
     // The whole answer names the file, also when the memory keeps only its first 8 characters.
     choice.fileName = addressFileName(answer);

@@ -104,6 +104,7 @@ struct FaultCase {
     StoredFiles changed = {};  // files that end with other bytes: by their new bytes
     std::string printer = {};
     std::size_t shortWrite = 0;  // > 0: the write before the failing one moves only so many bytes
+    std::vector<std::string> removed = {};  // files of the rig that are missing at the start
 };
 
 inline bool showsTheWindow(int number) {
@@ -161,6 +162,7 @@ inline void expectTrapped(const FaultCase& c,
                  std::to_string(c.error));
     ProgramRig rig;
     rig.printerSetting = c.printer;
+    for (const std::string& name : c.removed) std::filesystem::remove(rig.pathOf(name));
     StoredFiles expected = rig.stored();
     for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
 

@@ -118,6 +118,40 @@ TEST(FileFaults, OpeningAndTheNameMemory) {
     for (const FaultCase& c : cases) expectTrapped(c);
 }
 
+// A name memory that cannot be written keeps its 8 bytes (the new ones where only their sync
+// failed); one that this choice has just created goes again, rather than stay behind empty.
+TEST(FileFaults, TheNameMemoryIsNeverLeftShorterThanItWas) {
+    struct Case {
+        const char* name;
+        Operation operation;
+        int error;
+        int number;
+        std::size_t shortWrite;
+    };
+    const Case cases[] = {
+        {"write, disk full", Operation::write, ENOSPC, failure::diskFull, 0},
+        {"write, size limit", Operation::write, EFBIG, failure::diskFull, 0},
+        {"write, device", Operation::write, EIO, failure::deviceIoError, 0},
+        {"write torn, disk full", Operation::write, ENOSPC, failure::diskFull, 3},
+        {"sync, disk full", Operation::sync, ENOSPC, failure::diskFull, 0},
+        {"sync, size limit", Operation::sync, EFBIG, failure::diskFull, 0},
+        {"sync, device", Operation::sync, EIO, failure::deviceIoError, 0},
+    };
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "no name memory" : "name memory \"kunden\"");
+        for (const Case& m : cases) {
+            FaultCase c{m.name, "deneu\r", m.operation, m.error, m.number, "DAT.INX"};
+            if (m.shortWrite > 0) {
+                c.shortWrite = m.shortWrite;
+                c.nthCall = 2;
+            }
+            if (missing) c.removed = {"DAT.INX"};
+            if (!missing && m.operation == Operation::sync) c.changed = {{"DAT.INX", "neu     "}};
+            expectTrapped(c);
+        }
+    }
+}
+
 TEST(FileFaults, RecordsThatCannotBeRead) {
     const FaultCase cases[] = {
         {"browser, first record", "ds\r", Operation::read, EIO, failure::deviceIoError, kunden},

@@ -276,6 +276,40 @@ TEST(RecordFile, APutThatFailsHalfWayLeavesTheRecordAllOld) {
     }
 }
 
+// A hold keeps another copy's reads and writes of the name memory away until it ends, also
+// across gets and puts of its own.
+TEST(RecordFile, AHoldKeepsOtherCopiesAwayUntilItEnds) {
+    TempDirectory dir;
+    Files files(dir.path);
+    RecordFile memory = files.open("DAT.INX", 8, Files::Locking::whileReadOrWritten);
+    // Another open file description of the file, whose locks meet this process's locks as
+    // another copy's would.
+    const int other = ::open((dir / "DAT.INX").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    auto keptAway = [&] {
+        struct flock probe {};
+        probe.l_type = F_RDLCK;
+        probe.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(other, F_OFD_GETLK, &probe), 0);
+        return probe.l_type != F_UNLCK;
+    };
+    EXPECT_FALSE(keptAway());
+    {
+        RecordFile::Hold hold(memory);
+        EXPECT_TRUE(keptAway());
+        memory.put(1);
+        memory.get(1);
+        EXPECT_TRUE(keptAway());
+    }
+    EXPECT_FALSE(keptAway());
+    {
+        RecordFile::Hold hold(memory);
+        memory.close();  // its lock goes with its descriptor
+        EXPECT_FALSE(keptAway());
+    }
+    ::close(other);
+}
+
 // A file that is locked only while it is read or written waits for another copy's read or
 // write, but not for ever: a copy that keeps it locked gives 70.
 TEST(RecordFile, AReadOrWriteWaitsForAnotherCopysLockOnlyBriefly) {
