@@ -1,14 +1,10 @@
 #include "tools/CommandLine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <utility>
 
 namespace kartolino::tools {
 
@@ -43,84 +39,60 @@ int Program::number(const char* text, std::string_view option, int low, int high
     return static_cast<int>(value);
 }
 
-OutputFile::OutputFile(std::string name) : name_(std::move(name)) {
+ToolOutput::ToolOutput(std::string name) : name_(name), file_(std::move(name)) {
     buffer_.reserve(bufferSize);
 }
 
-OutputFile::~OutputFile() {
-    discard();
+bool ToolOutput::open() {
+    return file_.open() || fail();
 }
 
-bool OutputFile::open() {
-    if (name_.empty()) {
-        fd_ = STDOUT_FILENO;
-        return true;
-    }
-    std::filesystem::path path(name_);
-    std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    temporary_ = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkstemp(temporary_.data());
-    if (fd_ < 0) {
-        temporary_.clear();
-        return fail(name_);
-    }
-    // mkstemp makes the file private; the finished file gets the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    return true;
-}
-
-bool OutputFile::write(std::string_view bytes) {
-    if (fd_ < 0) return false;
+bool ToolOutput::write(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > bufferSize && !flush()) return false;
-    if (bytes.size() >= bufferSize) {
-        buffer_ = bytes;  // written at once below
-        return flush();
-    }
+    if (bytes.size() >= bufferSize) return file_.write(bytes) || fail();
     buffer_ += bytes;
     return true;
 }
 
-bool OutputFile::flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return fail(name_.empty() ? "standard output" : name_);
-        }
-        done += static_cast<std::size_t>(put);
-    }
+bool ToolOutput::flush() {
+    if (!file_.write(buffer_)) return fail();
     buffer_.clear();
     return true;
 }
 
-bool OutputFile::commit() {
-    if (fd_ < 0 || !flush()) return false;
-    if (temporary_.empty()) return true;
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-        fd_ = -1;
-        return fail(name_);
-    }
-    fd_ = -1;
-    if (::rename(temporary_.c_str(), name_.c_str()) != 0) return fail(name_);
-    temporary_.clear();
-    return true;
+bool ToolOutput::commit() {
+    return (flush() && file_.commit()) || fail();
 }
 
-void OutputFile::discard() noexcept {
-    if (!temporary_.empty()) {
-        if (fd_ >= 0) ::close(fd_);
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-        fd_ = -1;
-    }
+void ToolOutput::discard() noexcept {
+    file_.discard();
     buffer_.clear();
 }
 
-bool OutputFile::fail(const std::string& what) {
-    if (error_.empty()) error_ = what + ": " + std::strerror(errno);
+// The message for what the output is, or for the first call that failed.
+bool ToolOutput::fail() {
+    if (!error_.empty()) return false;
+    const std::string name = name_.empty() ? "standard output" : name_;
+    if (file_.error() != 0) {
+        error_ = name + ": " + std::strerror(file_.error());
+        return false;
+    }
+    using Kind = OutputFile::Kind;
+    const char* what = "neither a file nor a device";
+    switch (file_.kind()) {
+        case Kind::folder:
+            what = "a folder";
+            break;
+        case Kind::socket:
+            what = "a socket";
+            break;
+        case Kind::blockDevice:
+            what = "a block device (a disk)";
+            break;
+        default:
+            break;
+    }
+    error_ = name + " is " + what + ": the output goes to a file, a FIFO or a character device";
     return false;
 }
 

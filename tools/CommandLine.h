@@ -1,10 +1,12 @@
 // What the three tools share on their command line: messages with the tool's name, exit
-// statuses, and an output that is either standard output or a file that appears only whole.
+// statuses, and an output that is either standard output or the file named with -o.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/OutputFile.h"
 
 namespace kartolino::tools {
 
@@ -33,15 +35,14 @@ struct Program {
     int number(const char* text, std::string_view option, int low, int high) const;
 };
 
-// Buffered output to standard output, or to a file that is written under a temporary name in
-// its folder and gets its own name only when commit() succeeds, so that a failure never leaves
-// half a file behind.
-class OutputFile {
+// Buffered output to standard output or to the file named with -o, written as the platform's
+// OutputFile writes it (a file replaced only whole, a device or FIFO straight); error() is the
+// message that a failure ends the tool with.
+class ToolOutput {
   public:
-    explicit OutputFile(std::string name);  // empty: standard output
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    explicit ToolOutput(std::string name);  // empty: standard output
+    ToolOutput(const ToolOutput&) = delete;
+    ToolOutput& operator=(const ToolOutput&) = delete;
 
     bool open();
     bool write(std::string_view bytes);
@@ -51,10 +52,10 @@ class OutputFile {
 
   private:
     bool flush();
-    bool fail(const std::string& what);
+    bool fail();
 
-    std::string name_, temporary_;
-    int fd_ = -1;
+    std::string name_;
+    OutputFile file_;
     std::string buffer_;
     std::string error_;
 };

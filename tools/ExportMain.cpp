@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         // Read without the program's lock: a running program may keep the file open.
         const int input = ::openat(file.files().descriptor(), entry.c_str(), O_RDONLY | O_CLOEXEC);
         if (input < 0) return program.fail(entry + ": " + std::strerror(errno));
-        OutputFile out(output);
+        ToolOutput out(output);
         if (!out.open()) return program.fail(out.error());
         ExportSummary summary = exportAddresses(
             input, options, [&](std::string_view bytes) { return out.write(bytes); },

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     layout.title = spool == "-" ? "KARTOLINO" : "KARTOLINO: " + spool;
 
-    OutputFile out(output);  // standard output when no name
+    ToolOutput out(output);  // standard output when no name
     if (!out.open()) return program.fail(out.error());
     std::uint64_t warned = 0;
     try {
@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
         if (!out.commit()) return program.fail(out.error());
     } catch (const std::exception& e) {
         out.discard();
-        return program.fail(e.what());
+        // A failed write of the PDF is told with what the output said.
+        return program.fail(out.error().empty() ? e.what() : out.error());
     }
     return 0;
 }
