@@ -54,7 +54,7 @@ void closeQuitBox(Console& console) {
                                                Files::Locking::whileReadOrWritten);
         memory.close();
     }
-    context.files.deleteFiles(fileNameMemoryName);
+    context.files.deleteFiles(fileNameMemoryName, Files::Locking::whileReadOrWritten);
     Console& console = context.console;
     console.selectPage0();
     console.clear();

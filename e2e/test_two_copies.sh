@@ -3,8 +3,9 @@
 # different files at the same time. While the first has KUNDEN.ETT open (in the entry, then
 # while it changes an address), the second cannot open it: the entry, the browser, the list and
 # the labels each end in failure 70, where the error trap shows nothing, waits for a key and
-# brings the title screen back. Neither copy ever changes the other's records; once the first
-# has ended, the second opens the file and adds to it.
+# brings the title screen back; nor can it delete (by name or by a wildcard) or rename it, while
+# a wildcard delete takes the files that no copy uses. Neither copy ever changes the other's
+# records; once the first has ended, the second opens the file and adds to it.
 source "$(dirname "$0")/lib.sh"
 
 # An address as typed (UTF-8, one field a line) and as stored (code page 437).
@@ -30,6 +31,7 @@ expect_files() {
 }
 
 { stored_address Anna 1; stored_address Bernd 2; } >"$E2E_WORKDIR/KUNDEN.ETT"
+stored_address Karl 9 >"$E2E_WORKDIR/KARTEI.ETT"
 cp "$E2E_WORKDIR/KUNDEN.ETT" "$E2E_DIR/KUNDEN.expected"
 
 e2e_start "$1"
@@ -103,6 +105,50 @@ expect_in_use e "Eingabe der Personen - Daten"
 expect_in_use s "Suchen & Ändern der Personen - Daten"
 expect_in_use l "Liste der Personen - Daten"
 expect_in_use d "Etiketten Druck"
+
+# utility KEY TITLE NAME...: from the main screen, the utilities menu's function KEY, its dialog
+# (TITLE) answered with the names, each followed by Enter.
+utility() {
+    local key=$1 title=$2
+    shift 2
+    send_keys h
+    wait_for_text "Verzeichnis"
+    send_keys "$key"
+    wait_for_text "$title"
+    for name in "$@"; do
+        type_text "$name"
+        send_keys Enter
+    done
+}
+
+# expect_refused WHAT: the second copy confirms the delete or rename of a file that the first
+# copy has open. It ends in failure 70: no success message, no error window, the trap waits for
+# a key, the key brings the title screen, and the address files are as the copies left them.
+expect_refused() {
+    local reads text
+    wait_for_text "Sind Sie sicher?  < J/N >"
+    reads=$(read_calls)
+    send_keys j
+    wait_for_program_wait do_sys_poll "$reads"
+    for text in "ist gelöscht" "umbenannt" "Fehler" "Weiter mit einer Taste"; do
+        pane_contains "$text" && e2e_fail "$1: \"$text\" after the confirmation"
+    done
+    send_keys x
+    wait_for_text "Weiter mit einer Taste"
+    send_keys x
+    wait_for_text "Wählen Sie mit den Anfangsbuchstaben"
+    expect_files
+}
+use_pane second
+utility l "Welche Datei soll gelöscht" kunden
+expect_refused "delete"
+utility l "Welche Datei soll gelöscht" "k*"
+wait_for_text "Datei «K*.ETT» löschen ?"
+expect_refused "delete by a wildcard"
+[ ! -e "$E2E_WORKDIR/KARTEI.ETT" ] || e2e_fail "the wildcard delete left KARTEI.ETT, which no copy uses"
+utility u " UMBENENNEN " kunden neu
+expect_refused "rename"
+[ ! -e "$E2E_WORKDIR/NEU.ETT" ] || e2e_fail "the rename made NEU.ETT"
 
 # The first copy is not disturbed: it stores one more address.
 use_pane first

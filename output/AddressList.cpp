@@ -89,7 +89,8 @@ void showAddressList(Context& context) {
     if (fileName.empty()) return;
     console.setColours(7, 0);
     printTexts(console, listFrame);
-    AddressFile file = AddressFile::open(context.files, fileName);
+    AddressFile file =
+        AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
 
     std::int64_t recordNumber = 0;
     for (;;) {

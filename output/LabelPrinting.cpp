@@ -206,7 +206,8 @@ void printLabels(Context& context) {
 
     LabelSettings settings;
     if (!chooseSettings(console, settings)) return;
-    AddressFile file = AddressFile::open(context.files, fileName);
+    AddressFile file =
+        AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
     browseLabels(context, file, settings);
 }
 

@@ -23,6 +23,7 @@ enum class Operation {
     remove,        // deleting a file (unlinkat)
     rename,        // renaming a file
     list,          // reading the names of the directory
+    lock,          // taking the lock of a file (fcntl F_SETLK) that keeps other copies away
     printerOpen,   // opening the printer port: spool file, device or print command
     printerWrite,  // bytes to the printer port
     printerClose,  // closing the printer port (a print command's exit status)

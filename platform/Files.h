@@ -1,8 +1,10 @@
 // The files of the program's current directory: names, record files, deleting and renaming.
-// Names have their letters a to z upper-cased and always stay inside the directory. As with the
-// system's own file names, case does not count: an existing file whose name matches in any case
-// is the file of that name (the upper-case spelling first where several match), and a new file
-// is created in upper case. Open, delete and rename all find a file by that one rule.
+// The program forms names in code page 437, with their letters a to z upper-cased; they always
+// stay inside the directory. On disk a new name is spelt in UTF-8, as every other program of
+// the system spells names. As with the system's own file names, case does not count, umlauts
+// included: an existing file whose name matches is the file of that name (its exact spelling
+// first where several match), also one whose name is in code page 437 bytes (written by an older
+// build or copied from an old disk). Open, delete and rename all find a file by that one rule.
 #pragma once
 
 #include <filesystem>
@@ -43,7 +45,9 @@ class Files {
 
     // Opens for reading and writing; a missing file is created empty. A name that exists but
     // leads to nothing that can be opened (a dangling symbolic link, a directory) fails: 76,
-    // or 70 where the file may not be written.
+    // or 70 where the file may not be written. A file locked while open is the one that the
+    // name leads to once the lock is held: a file deleted, renamed or replaced meanwhile by
+    // whoever held the lock before is not used.
     RecordFile open(std::string_view name, int recordLength, Locking locking = Locking::whileOpen,
                     Access access = Access::readWrite);
 
@@ -52,6 +56,9 @@ class Files {
     // to case); empty when there is none.
     std::string existingEntry(std::string_view resolved) const;
 
+    // Whether the file was opened only for reading (it or its mount may not be written).
+    static bool isReadOnly(const RecordFile& file) noexcept;
+
     // Closes the file and deletes it if it is still empty and its name still leads to it, and
     // to nothing else: the file that an open has just created for a name that was missing.
     // True when it was deleted.
@@ -59,11 +66,15 @@ class Files {
 
     // Deletes every regular file of the directory that matches; "*" and "?" match within the
     // name and the extension separately, a name without them is the one file that open finds.
-    // No match: 53; a match that may not be deleted: 75.
-    void deleteFiles(std::string_view pattern);
+    // A file is deleted only while this copy holds the lock that an open takes (`locking` as
+    // the file is opened), so that no running copy of the program loses what it stores. No
+    // match: 53; a match that may not be deleted: 75; one in use by another copy: 70. The
+    // others go all the same; the first refusal is reported afterwards.
+    void deleteFiles(std::string_view pattern, Locking locking = Locking::whileOpen);
 
     // Never replaces an existing file (a new name that matches one in any case exists). Old
-    // name missing: 53; new name exists: 58; wildcard: 64. The new name is given in upper case.
+    // name missing: 53; new name exists: 58; wildcard: 64; the file in use by another copy:
+    // 70. The new name is created in upper case, spelt in UTF-8 as a new file is.
     void renameFile(std::string_view oldName, std::string_view newName);
 
     int descriptor() const noexcept { return dirFd_; }
@@ -75,6 +86,19 @@ class Files {
 
 // Letters a to z upper-cased; umlauts and every other byte stay.
 std::string upperCased(std::string_view text);
+
+// The spelling on disk of a name that the program formed (code page 437): its UTF-8 form.
+std::string diskSpelling(std::string_view name);
+
+// A directory entry's name as the program sees it, in code page 437: the characters of UTF-8
+// that the code page has all of, else the entry's bytes themselves.
+std::string programSpelling(std::string_view entry);
+
+// Whether a directory entry is named by `pattern` (resolved): both read in code page 437 and
+// compared without regard to case (a to z and the letter pairs ü Ü, ä Ä, ö Ö, é É, ç Ç, å Å,
+// æ Æ, ñ Ñ). "*" and "?" match within the name and the extension separately; a name with more
+// than one dot is no name of this program's kind and matches no pattern.
+bool nameMatches(std::string_view pattern, std::string_view entry);
 
 // The extension of every address file, and the file name of what the user typed for one.
 inline constexpr std::string_view addressFileExtension = ".ETT";

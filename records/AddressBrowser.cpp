@@ -8,6 +8,7 @@
 
 #include "platform/Console.h"
 #include "platform/Cp437.h"
+#include "platform/Failure.h"
 #include "records/AddressFile.h"
 #include "records/FileNameMemory.h"
 #include "records/NameSearch.h"
@@ -119,6 +120,9 @@ void typeFields(Console& console, AddressFile& file,
 // own number, however the typing ends. `typed` keeps the texts typed for this record only, so
 // a record of any number can be changed.
 void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord) {
+    // A file that may not be written fails at once, as its write would, before anything is
+    // typed in vain.
+    if (file.isReadOnly()) throw Failure(failure::writeProtected);
     clearRows(console, 20, 24);
     console.locate(22, 2);
     console.printBlanks(78);
@@ -140,7 +144,8 @@ void browseAddresses(Context& context) {
     const std::string fileName = chooseAddressFileWithRecords(context);
     if (fileName.empty()) return;
     console.setColours(7, 0);
-    AddressFile file = AddressFile::open(context.files, fileName);
+    AddressFile file =
+        AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
 
     std::int64_t shownRecord = 0;
     buildBrowseScreen(console);

@@ -4,8 +4,8 @@
 
 namespace kartolino {
 
-AddressFile AddressFile::open(Files& files, std::string_view fileName) {
-    RecordFile file = files.open(fileName, addressRecordLength);
+AddressFile AddressFile::open(Files& files, std::string_view fileName, Files::Access access) {
+    RecordFile file = files.open(fileName, addressRecordLength, Files::Locking::whileOpen, access);
     std::array<int, addressRecordLayout.size()> widths{};
     for (std::size_t i = 0; i < widths.size(); ++i) widths[i] = addressRecordLayout[i].width;
     file.defineFields(widths);

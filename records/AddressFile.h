@@ -16,9 +16,13 @@ class AddressFile {
   public:
     AddressFile() = default;
     // Opens (a missing file is created empty) with the record buffer split into the fields.
-    static AddressFile open(Files& files, std::string_view fileName);
+    // A screen that only shows addresses opens with `readWriteElseReadOnly`, so that a file
+    // that may not be written can still be read.
+    static AddressFile open(Files& files, std::string_view fileName,
+                            Files::Access access = Files::Access::readWrite);
 
     bool isOpen() const noexcept { return file_.isOpen(); }
+    bool isReadOnly() const noexcept { return Files::isReadOnly(file_); }
     const std::string& name() const noexcept { return file_.name(); }
     std::int64_t length() const { return file_.length(); }
     std::int64_t recordCount() const { return file_.recordCount(); }

@@ -9,13 +9,13 @@
 
 namespace kartolino {
 
-ChosenAddressFile chooseAndOpenAddressFile(Context& context) {
+ChosenAddressFile chooseAndOpenAddressFile(Context& context, Files::Access access) {
     ChosenAddressFile chosen{chooseAddressFile(context), {}};
     if (chosen.choice.fileName.empty()) {
         chosen.choice.memory.close();
         return chosen;
     }
-    chosen.file = AddressFile::open(context.files, chosen.choice.fileName);
+    chosen.file = AddressFile::open(context.files, chosen.choice.fileName, access);
     return chosen;
 }
 
@@ -35,7 +35,8 @@ bool leaveFileWithoutRecords(Context& context, AddressFile& file, AddressFileCho
 }
 
 std::string chooseAddressFileWithRecords(Context& context) {
-    ChosenAddressFile chosen = chooseAndOpenAddressFile(context);
+    ChosenAddressFile chosen =
+        chooseAndOpenAddressFile(context, Files::Access::readWriteElseReadOnly);
     if (!chosen.file.isOpen()) return {};
     if (leaveFileWithoutRecords(context, chosen.file, chosen.choice)) return {};
     chosen.file.close();

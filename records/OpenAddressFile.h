@@ -16,7 +16,8 @@ struct ChosenAddressFile {
     AddressFileChoice choice;
     AddressFile file;
 };
-ChosenAddressFile chooseAndOpenAddressFile(Context& context);
+ChosenAddressFile chooseAndOpenAddressFile(Context& context,
+                                           Files::Access access = Files::Access::readWrite);
 
 // When the open file holds no complete record: shows "Datei nicht gefunden " on row 16 in the
 // colours in force, pauses 3 seconds, closes the file and the name memory and deletes the file
@@ -26,8 +27,9 @@ ChosenAddressFile chooseAndOpenAddressFile(Context& context);
 bool leaveFileWithoutRecords(Context& context, AddressFile& file, AddressFileChoice& choice);
 
 // For the screens that show stored addresses (the browser, the list, label printing): the
-// choice, the opening and the check for records, after which every file is closed again.
-// Returns the chosen file's name, or "" when the screen has nothing to show and returns.
+// choice, the opening (for reading only where the file may not be written) and the check for
+// records, after which every file is closed again. Returns the chosen file's name, or "" when
+// the screen has nothing to show and returns.
 std::string chooseAddressFileWithRecords(Context& context);
 
 }  // namespace kartolino

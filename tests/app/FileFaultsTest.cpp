@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "FaultRig.h"
 
@@ -89,14 +91,12 @@ TEST(FileFaults, DiskFullAndFileSizeLimitWhileAnAddressIsChanged) {
 }
 
 // A write-protected address file or folder, a medium that is gone, and a name memory that
-// cannot be opened or written: every function that opens a file goes to the trap.
+// cannot be opened or written: every function that opens a file for writing goes to the trap
+// (those that only read are below).
 TEST(FileFaults, OpeningAndTheNameMemory) {
     const FaultCase cases[] = {
         {"entry, read-only file", "de\r", Operation::open, EROFS, failure::writeProtected, kunden},
         {"entry, no access", "de\r", Operation::open, EACCES, failure::writeProtected, kunden},
-        {"browser, read-only", "ds\r", Operation::open, EROFS, failure::writeProtected, kunden},
-        {"list, no access", "dl\r", Operation::open, EACCES, failure::writeProtected, kunden},
-        {"labels, read-only", "dd\r", Operation::open, EROFS, failure::writeProtected, kunden},
         {"entry, medium gone", "de\r", Operation::open, ENOMEDIUM, failure::driveNotReady, kunden},
         {"entry, name too long here", "de\r", Operation::open, ENAMETOOLONG, failure::badFileName,
          kunden},
@@ -148,6 +148,73 @@ TEST(FileFaults, TheNameMemoryIsNeverLeftShorterThanItWas) {
             if (missing) c.removed = {"DAT.INX"};
             if (!missing && m.operation == Operation::sync) c.changed = {{"DAT.INX", "neu     "}};
             expectTrapped(c);
+        }
+    }
+}
+
+// An address file that may not be written (immutable, or its open for writing refused by a
+// read-only mount or the permissions) is still shown by the browser, the name search, the list
+// and the labels, which open it for reading; a change of one of its addresses fails at once
+// with 70, as a write to it would, and no file changes.
+TEST(FileFaults, AFileThatMayNotBeWrittenIsShownButNotChanged) {
+    struct Way {
+        const char* what;
+        int error;  // planned for the opens for writing; 0: the file is made immutable
+    };
+    const Way ways[] = {{"immutable", 0}, {"read-only mount", EROFS}, {"no permission", EACCES}};
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::vector<std::string> shown;
+        std::string then;  // the next keys, and the failure they meet
+        int number;
+    };
+    const Case cases[] = {
+        {"browser", "ds\r", {"Anna", "Schmidt"}, "a", failure::writeProtected},
+        {"name search", "ds\rsMeier\r", {"Otto Meier"}, "na", failure::writeProtected},
+        {"list", "dl\r", {"Schmidt", "Meier"}, "\x1b", 0},
+        {"labels", "dd\r1Rx", {"Schmidt"}, "\x1b", 0},
+    };
+    for (const Way& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ", " + c.what);
+            ProgramRig rig;
+            const StoredFiles before = rig.stored();
+            std::optional<ImmutableFile> guard;
+            faults::FaultPlan plan;
+            if (way.error == 0) {
+                guard.emplace(rig.pathOf(kunden));
+                if (!guard->active()) GTEST_SKIP() << "cannot make a file immutable here";
+            } else {
+                // The file is opened twice, each time for writing first (refused), then for
+                // reading.
+                plan.failAt(Operation::open, 1, way.error, kunden)
+                    .failAt(Operation::open, 3, way.error, kunden);
+            }
+            const auto shows = [&](const std::string& text) {
+                for (int r = 1; r <= 25; ++r) {
+                    if (rig.row(r).find(text) != std::string::npos) return true;
+                }
+                return false;
+            };
+            rig.terminal.then([&] {
+                for (const std::string& text : c.shown) EXPECT_TRUE(shows(text)) << text;
+                EXPECT_EQ(rig.failures, std::vector<int>{});
+                rig.terminal.type(c.then);
+            });
+            if (c.number != 0) {
+                rig.terminal.then([&] {
+                    EXPECT_EQ(rig.failures, std::vector<int>{c.number});
+                    EXPECT_FALSE(shows("Feld löschen")) << "no change mode to type into";
+                    rig.terminal.type("k");
+                });
+            }
+            EXPECT_FALSE(rig.start(c.keys));
+            EXPECT_EQ(rig.terminal.stagesLeft(), 0u) << "the program stopped early";
+            EXPECT_EQ(rig.failures,
+                      c.number != 0 ? std::vector<int>{c.number} : std::vector<int>{});
+            guard.reset();
+            EXPECT_EQ(rig.stored(), before);
         }
     }
 }

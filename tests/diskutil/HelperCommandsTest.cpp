@@ -198,6 +198,23 @@ TEST(DirectoryCommand, ListsTheAddressFilesInGermanOnTheScreen) {
     EXPECT_EQ(rig.row(kunden), blanks(80)) << "the screen is cleared after the key";
 }
 
+// A name on disk in UTF-8 shows with its umlaut, one in code page 437 bytes (from an older
+// program or an old disk) with the character of its byte, both in the name's column.
+TEST(DirectoryCommand, ShowsNamesInUtf8AndOldNamesInCodePageBytesReadably) {
+    HelperRig rig;
+    rig.writeFile("MüLLER.ETT", std::string(295, 'm'));
+    rig.writeFile("\x99L.ETT", std::string(590, 'o'));  // "ÖL"
+    setModified(rig.pathOf("MüLLER.ETT"), 2024, 2, 1, 10, 0);
+    setModified(rig.pathOf("\x99L.ETT"), 2024, 2, 1, 10, 0);
+    EXPECT_FALSE(rig.run([&] { showDirectory(rig.withPty); }));
+    const int first = rig.rowStartingWith("MüLLER ");
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(rig.row(first).substr(0, 47),
+              "MüLLER   ETT " + rightAligned("295", 14) + "  01.02.2024  10:00");
+    EXPECT_EQ(rig.row(first + 1).substr(0, 47),
+              "ÖL       ETT " + rightAligned("590", 14) + "  01.02.2024  10:00");
+}
+
 TEST(DirectoryCommand, SaysSoWhenThereIsNoAddressFile) {
     HelperRig rig;
     rig.writeFile("NOTIZ.TXT", "x");

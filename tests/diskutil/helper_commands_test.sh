@@ -85,6 +85,28 @@ expect_contains "no match" "$out" "Datei nicht gefunden"
 out=$(cd "$work" && mkdir -p empty && cd empty && PATH="$helpers:$PATH" sh -c 'dir *.ETT')
 expect_contains "empty folder" "$out" "Datei nicht gefunden"
 
+# Names in UTF-8, and an older program's names in code page 437 bytes, both as the program
+# reads them and in columns of characters; umlauts match in either case, "ß" is no "SS".
+names=$work/names
+mkdir -p "$names" && cd "$names" || exit 1
+printf '%295s' m >'MüLLER.ETT'
+printf '%590s' o >$'\x99L.ETT' # "ÖL" from an old disk
+touch straße.ett
+touch -d "2024-02-01 10:00" -- *
+out=$("$helpers/dir")
+expect_contains "dir of UTF-8 and old names" "$out" \
+    "MüLLER   ETT            295  01.02.2024  10:00" \
+    "ÖL       ETT            590  01.02.2024  10:00" \
+    "straße   ett              0  01.02.2024  10:00"
+out=$("$helpers/dir" 'mÜ*' 'öl.*')
+expect_contains "dir mÜ* öl.*" "$out" "MüLLER   ETT            295  01.02.2024  10:00" \
+    "ÖL       ETT            590  01.02.2024  10:00" "        2 Datei(en)              885 Bytes"
+out=$("$helpers/dir" 'M?LLER.ETT' $'\x9a*')
+expect_contains "dir M?LLER.ETT, Ü* in code page bytes" "$out" \
+    "        1 Datei(en)              295 Bytes"
+out=$("$helpers/dir" STRASSE.ETT)
+expect_contains "dir STRASSE.ETT" "$out" "Datei nicht gefunden"
+
 # --- Format --------------------------------------------------------------------------------
 
 images=$work/images

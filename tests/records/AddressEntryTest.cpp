@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,38 @@ TEST(AddressEntry, NewAddressGoesBehindTheLastWholeRecord) {
         EXPECT_TRUE(enter(again, "x" + annaKeys + "\r"));
         const std::string kept = c.before.substr(0, (c.number - 1) * 295);
         EXPECT_EQ(again.readFile("KUNDEN.ETT"), kept + annaRecord);
+    }
+}
+
+// A name with an umlaut: a new file is spelt in UTF-8 on disk, a file copied in with the name in
+// capitals (in UTF-8 or in code page bytes) is the same file; the notice and the name memory
+// have the name as typed, in code page 437.
+TEST(AddressEntry, AFileNameWithAnUmlautIsFoundInAnyCaseAndSpeltInUtf8OnDisk) {
+    struct Case {
+        const char* what;
+        std::string existing;  // on disk, "" for none
+        std::string stored;    // the file that gets the address
+    };
+    const Case cases[] = {
+        {"new", "", "MüLLER.ETT"},
+        {"copied in capitals", "MÜLLER.ETT", "MÜLLER.ETT"},
+        {"from an older build", "M\x9aLLER.ETT", "M\x9aLLER.ETT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddressFileRig rig;
+        if (!c.existing.empty()) rig.writeFile(c.existing, annaRecord);
+        rig.terminal.type("müller\r");
+        if (!c.existing.empty()) rig.terminal.type("x");
+        rig.terminal.type(annaKeys + "\r");
+        EXPECT_TRUE(rig.run([&] { enterAddresses(rig.context); }));
+        if (c.existing.empty()) {
+            ASSERT_FALSE(rig.terminal.pauses.empty());
+            EXPECT_EQ(rig.terminal.pauses[0].text(16, 14, 45), "Datei wird eröffnet...MüLLER.ETT");
+        }
+        EXPECT_EQ(rig.directory.names(), (std::set<std::string>{c.stored, "DAT.INX"}));
+        EXPECT_EQ(rig.readFile(c.stored), (c.existing.empty() ? "" : annaRecord) + annaRecord);
+        EXPECT_EQ(rig.readFile("DAT.INX"), "m\x81ller  ");
     }
 }
 

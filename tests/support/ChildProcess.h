@@ -32,4 +32,56 @@ inline int inChildProcess(const std::function<int()>& probe) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
+// A second running copy of the program that holds files open while the test goes on: `take` runs
+// in a child process and gets a function to call once it holds what it opened; that function
+// returns when the test lets go (the object ends), and the child exits.
+class HeldByAnotherCopy {
+  public:
+    explicit HeldByAnotherCopy(const std::function<void(const std::function<void()>&)>& take) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0) return;
+        if (::pipe(release) != 0) {
+            closeBoth(ready);
+            return;
+        }
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            try {
+                take([&] {
+                    char c = 'x';
+                    if (::write(ready[1], &c, 1) == 1) (void)::read(release[0], &c, 1);
+                });
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char c = 0;
+        holds_ = child_ > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~HeldByAnotherCopy() {
+        if (release_ >= 0) ::close(release_);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+    HeldByAnotherCopy(const HeldByAnotherCopy&) = delete;
+    HeldByAnotherCopy& operator=(const HeldByAnotherCopy&) = delete;
+
+    // Whether the child got as far as holding what it opened.
+    bool holds() const noexcept { return holds_; }
+
+  private:
+    static void closeBoth(const int (&fds)[2]) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool holds_ = false;
+};
+
 }  // namespace kartolino::test
