@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +16,9 @@
 #include <vector>
 
 #include "platform/Cp437.h"
-#include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/FaultSeam.h"
+#include "platform/FileLock.h"
 
 namespace kartolino {
 
@@ -171,31 +170,12 @@ void letWritesFailAtTheFileSizeLimit() noexcept {
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-// Takes the lock that keeps other running copies of the program away from the file (a reading
-// lock, F_RDLCK, lets other readers in and keeps writers out). The lock belongs to this
-// process, so the program itself may open a file twice; closing any of its descriptors of the
-// file lets go of it. 0 when the lock is held, or when the file system has no locks (the file is
-// used unlocked); EWOULDBLOCK when another copy holds a lock that keeps this one out. A copy that
-// locks a file only while it reads or writes a record lets go within moments: `waitAMoment`
-// tries again for a second, and a termination signal ends the waiting.
+// Takes the lock that keeps other running copies of the program away from the file: 0 when it
+// is held, or when the file system has no locks; EWOULDBLOCK when another copy keeps it.
 int takeLock(int fd, std::string_view name, short type, bool waitAMoment) {
-    constexpr int attempts = 200;
-    constexpr timespec between{0, 5'000'000};  // 5 ms
-    for (int attempt = 1;; ++attempt) {
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        if (faults::call(faults::Operation::lock, name,
-                         [&] { return ::fcntl(fd, F_SETLK, &lock); }) == 0) {
-            return 0;
-        }
-        const int error = errno;
-        if (error == EINTR) continue;
-        if (error != EACCES && error != EAGAIN) return 0;
-        if (!waitAMoment || attempt == attempts) return EWOULDBLOCK;
-        exitRequest::throwIfPending();
-        ::nanosleep(&between, nullptr);
-    }
+    return filelock::lockWholeFile(fd, name, type, waitAMoment) == filelock::Outcome::heldByAnother
+               ? EWOULDBLOCK
+               : 0;
 }
 
 // Whether another process holds any lock of the file, a reading lock as well: asked as for the

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +11,9 @@
 #include <limits>
 #include <utility>
 
-#include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/FileIo.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 
 namespace kartolino {
@@ -121,38 +120,27 @@ off_t offsetOf(std::int64_t n, int recordLength) {
 
 // The lock of the whole file that keeps another copy away while one record is read or written,
 // for a file that is not locked for as long as it is open. Another copy holds its lock only for
-// the moment of its own read or write: this one tries again for a while, then gives 70 ("file
-// in use"); a termination signal ends the waiting. False where the file system has no locks:
-// the file is used unlocked.
-bool lockWholeFile(int fd, short type) {
-    constexpr int attempts = 200;
-    constexpr timespec between{0, 5'000'000};  // 5 ms: a second in all
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    for (int attempt = 1;; ++attempt) {
-        if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
-        const int error = errno;
-        exitRequest::throwIfPending();
-        if (error == EINTR) continue;
-        if (error != EACCES && error != EAGAIN) return false;
-        if (attempt == attempts) throw Failure(failure::writeProtected);
-        ::nanosleep(&between, nullptr);
+// the moment of its own read or write: this one waits a moment, then gives 70 ("file in use").
+// False where the file system has no locks: the file is used unlocked.
+bool lockWholeFile(int fd, std::string_view name, short type) {
+    switch (filelock::lockWholeFile(fd, name, type, true)) {
+        case filelock::Outcome::taken:
+            return true;
+        case filelock::Outcome::unsupported:
+            return false;
+        case filelock::Outcome::heldByAnother:
+            break;
     }
+    throw Failure(failure::writeProtected);
 }
 
-void unlockWholeFile(int fd) noexcept {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd, F_SETLK, &lock);
-}
+using filelock::unlockWholeFile;
 
 // Holds the lock while one record (or one block) is read or written.
 class AccessLock {
   public:
-    AccessLock(int fd, bool active, short type)
-        : fd_(active && lockWholeFile(fd, type) ? fd : -1) {}
+    AccessLock(int fd, std::string_view name, bool active, short type)
+        : fd_(active && lockWholeFile(fd, name, type) ? fd : -1) {}
     ~AccessLock() {
         if (fd_ >= 0) unlockWholeFile(fd_);
     }
@@ -178,7 +166,7 @@ void refuseBeyondFileSizeLimit(off_t end) {
 void RecordFile::get(std::int64_t n) {
     if (fd_ < 0) throw Failure(failure::badArgument);
     off_t offset = offsetOf(n, recordLength_);
-    AccessLock lock(fd_, lockEachAccess_ && !held_, F_RDLCK);
+    AccessLock lock(fd_, name_, lockEachAccess_ && !held_, F_RDLCK);
     const ssize_t read = fileio::readAt(fd_, name_, buffer_.data(), buffer_.size(), offset);
     if (read < 0) throw Failure(failureForErrno(errno));
     const auto got = static_cast<std::size_t>(read);
@@ -196,7 +184,7 @@ void RecordFile::put(std::int64_t n) {
     const off_t offset = offsetOf(n, recordLength_);
     const off_t end = offset + static_cast<off_t>(buffer_.size());
     refuseBeyondFileSizeLimit(end);
-    AccessLock lock(fd_, lockEachAccess_ && !held_, F_WRLCK);
+    AccessLock lock(fd_, name_, lockEachAccess_ && !held_, F_WRLCK);
     const off_t before = static_cast<off_t>(length());
     // The bytes of the record that the file holds already, kept so that a put which writes
     // part of the record and then fails (a disk that fills up as it is written, a device
@@ -247,7 +235,7 @@ std::size_t RecordFile::getBlock(std::int64_t first, std::span<char> out) const 
     off_t offset = offsetOf(first, recordLength_);
     std::size_t wanted = out.size() - out.size() % static_cast<std::size_t>(recordLength_);
     if (wanted == 0) return 0;
-    AccessLock lock(fd_, lockEachAccess_ && !held_, F_RDLCK);
+    AccessLock lock(fd_, name_, lockEachAccess_ && !held_, F_RDLCK);
     const ssize_t read = fileio::readAt(fd_, name_, out.data(), wanted, offset);
     if (read < 0) throw Failure(failureForErrno(errno));
     return static_cast<std::size_t>(read) / static_cast<std::size_t>(recordLength_);
@@ -256,7 +244,7 @@ std::size_t RecordFile::getBlock(std::int64_t first, std::span<char> out) const 
 RecordFile::Hold::Hold(RecordFile& file) : file_(file) {
     if (file.fd_ < 0) throw Failure(failure::badArgument);
     if (!file.lockEachAccess_ || file.held_) return;  // locked all along, or by an outer hold
-    locked_ = lockWholeFile(file.fd_, F_WRLCK);
+    locked_ = lockWholeFile(file.fd_, file.name_, F_WRLCK);
     fd_ = file.fd_;
     file.held_ = true;
 }
