@@ -90,8 +90,8 @@ void reset() {
 
 std::string nameOf(Operation operation) {
     static constexpr const char* names[] = {
-        "open",   "read", "write",       "sync",         "truncate",     "remove",
-        "rename", "list", "printerOpen", "printerWrite", "printerClose", "shellStart",
+        "open", "read",        "write",        "sync",         "truncate",   "remove", "rename",
+        "list", "printerOpen", "printerWrite", "printerClose", "shellStart", "copy",
     };
     static_assert(std::size(names) == operationCount);
     return names[static_cast<int>(operation)];
