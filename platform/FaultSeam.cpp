@@ -104,7 +104,7 @@ void reset() {
 std::string nameOf(Operation operation) {
     static constexpr const char* names[] = {
         "open", "read", "write",       "sync",         "truncate",     "remove",     "rename",
-        "list", "lock", "printerOpen", "printerWrite", "printerClose", "shellStart",
+        "list", "lock", "printerOpen", "printerWrite", "printerClose", "shellStart", "copy",
     };
     static_assert(std::size(names) == operationCount);
     return names[static_cast<int>(operation)];

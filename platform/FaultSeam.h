@@ -21,15 +21,16 @@ enum class Operation {
     sync,          // bringing a written record to the disk (fdatasync)
     truncate,      // taking back a record that did not fit
     remove,        // deleting a file (unlinkat)
-    rename,        // renaming a file
+    rename,        // renaming a file, or naming a file that has no name yet (link)
     list,          // reading the names of the directory
     lock,          // taking the lock of a file (fcntl F_SETLK) that keeps other copies away
     printerOpen,   // opening the printer port: spool file, device or print command
     printerWrite,  // bytes to the printer port
     printerClose,  // closing the printer port (a print command's exit status)
     shellStart,    // starting the command interpreter
+    copy,          // copying a file's bytes inside the kernel (shared blocks, copy_file_range)
 };
-inline constexpr int operationCount = static_cast<int>(Operation::shellStart) + 1;
+inline constexpr int operationCount = static_cast<int>(Operation::copy) + 1;
 
 namespace detail {
 extern bool planned;

@@ -1,12 +1,10 @@
 #include "tools/AddressExport.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "tools/AddressFields.h"
+#include "tools/AddressFiles.h"
 #include "tools/CommandLine.h"
 #include "tools/CsvFormat.h"
 #include "tools/VCardFormat.h"
@@ -18,26 +16,10 @@ namespace {
 constexpr std::size_t recordsPerRead = 1024;
 constexpr std::size_t outputChunk = 1 << 16;
 
-// Reads until the buffer is full or the file ends.
-std::size_t readFully(int fd, char* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = ::read(fd, out + done, size - done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw ToolError(exitStatus::failed,
-                            std::string("cannot read the address file: ") + std::strerror(errno));
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
 }  // namespace
 
-ExportSummary exportAddresses(int input, const ExportOptions& options, const Output& output,
-                              const Report& report) {
+ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& options,
+                              const Output& output, const Report& report) {
     ExportSummary summary;
     std::string out;
     auto send = [&](bool always) {
@@ -58,8 +40,13 @@ ExportSummary exportAddresses(int input, const ExportOptions& options, const Out
     std::int64_t number = 0;
     AddressText text;
     for (;;) {
-        std::size_t got = readFully(input, block.data(), block.size());
-        std::size_t whole = got / length;
+        std::size_t whole = 0;
+        try {
+            whole = input.getBlock(number + 1, block);
+        } catch (const Failure& f) {
+            throw ToolError(exitStatus::failed,
+                            "cannot read the address file: " + failureText(f.number()));
+        }
         for (std::size_t i = 0; i < whole; ++i) {
             ++number;
             if (!textOfRecord(std::span<const char>(block.data() + i * length, length), text)) {
@@ -75,11 +62,10 @@ ExportSummary exportAddresses(int input, const ExportOptions& options, const Out
             ++summary.written;
             send(false);
         }
-        if (got < block.size()) {
-            summary.tailBytes = static_cast<std::int64_t>(got % length);
-            break;
-        }
+        if (whole < recordsPerRead) break;
     }
+    // The lock keeps writers away: the length is the one that was read.
+    summary.tailBytes = input.length() % addressRecordLength;
     if (summary.tailBytes > 0) {
         report("the file ends in " + std::to_string(summary.tailBytes) + " bytes after record " +
                std::to_string(number) + " that are no whole record: skipped");

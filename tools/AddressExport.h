@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RecordFile.h"
+
 namespace kartolino::tools {
 
 enum class ExchangeFormat { csv, vcard };
@@ -25,10 +27,10 @@ struct ExportSummary {
 using Output = std::function<bool(std::string_view bytes)>;  // false: the writing failed
 using Report = std::function<void(const std::string& message)>;
 
-// Reads the address file from `input` (at its start) to its end. A record holding control
-// bytes, and a partial record at the end, are reported and skipped. Fails with ToolError when
-// the file cannot be read or the output cannot be written.
-ExportSummary exportAddresses(int input, const ExportOptions& options, const Output& output,
-                              const Report& report);
+// Reads the address file from its start to its end. A record holding control bytes, and a
+// partial record at the end, are reported and skipped. Fails with ToolError when the file
+// cannot be read or the output cannot be written.
+ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& options,
+                              const Output& output, const Report& report);
 
 }  // namespace kartolino::tools

@@ -1,15 +1,15 @@
 #include "tools/AddressFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
-
+#include "platform/AddressFileReplacement.h"
 #include "platform/AddressRecord.h"
+#include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "tools/CommandLine.h"
+#include "tools/ShownValue.h"
 
 namespace kartolino::tools {
 
@@ -31,6 +31,40 @@ std::string typedNameOf(std::string_view argument) {
     return base;
 }
 
+[[noreturn]] void badName(std::string_view typedName) {
+    throw ToolError(exitStatus::usage,
+                    "\"" + shownValue(typedName) +
+                        "\" is no name of an address file: at most 8 characters, none of "
+                        "\" + , : ; < = > [ ] | / \\ . * ?");
+}
+
+// The typed name (UTF-8) in code page 437, as the program would have it from the keyboard.
+std::string codePageName(std::string_view typedName) {
+    std::string name;
+    for (std::size_t pos = 0; pos < typedName.size();) {
+        const std::size_t start = pos;
+        const std::optional<std::uint8_t> byte = cp437::byteOf(cp437::decodeUtf8(typedName, pos));
+        if (!byte) {
+            throw ToolError(exitStatus::usage,
+                            "\"" + shownValue(typedName) + "\" holds \"" +
+                                shownValue(typedName.substr(start, pos - start)) +
+                                "\", which code page 437 lacks: no name of an address file");
+        }
+        name += static_cast<char>(*byte);
+    }
+    return name;
+}
+
+// What a directory entry is when it is no regular file, for "... is a FIFO".
+const char* kindOf(mode_t mode) noexcept {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
 }  // namespace
 
 NamedAddressFile::NamedAddressFile(std::string_view argument)
@@ -39,52 +73,76 @@ NamedAddressFile::NamedAddressFile(std::string_view argument)
 NamedAddressFile::NamedAddressFile(const std::filesystem::path& folder,
                                    std::string_view typedName) try
     : files_(folder) {
-    if (typedName.empty() || typedName.find_first_of(".*?") != std::string_view::npos) {
-        throw Failure(failure::badFileName);
-    }
-    name_ = files_.resolveName(addressFileName(typedName));
+    const std::string name = codePageName(typedName);
+    if (name.empty() || name.find_first_of(".*?") != std::string::npos) badName(typedName);
+    name_ = files_.resolveName(addressFileName(name));
 } catch (const Failure& f) {
-    if (f.number() == failure::badFileName) {
-        throw ToolError(exitStatus::usage,
-                        "\"" + std::string(typedName) +
-                            "\" is no name of an address file: at most 8 characters, none of "
-                            "\" + , : ; < = > [ ] | / \\ . * ?");
-    }
+    if (f.number() == failure::badFileName) badName(typedName);
     throw ToolError(exitStatus::failed, folder.string() + ": " + failureText(f.number()));
 }
 
-std::string NamedAddressFile::existingEntry() const {
+std::string NamedAddressFile::diskName(std::string_view entry) const {
+    return diskNameOf(files_.descriptor(), entry);
+}
+
+void NamedAddressFile::refuseIfNoFile(const std::string& entry) const {
+    const std::string onDisk = diskName(entry);
     struct stat st {};
-    if (::fstatat(files_.descriptor(), name_.c_str(), &st, 0) == 0) return name_;
-    int listFd = ::openat(files_.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return {};
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), ::closedir);
-    if (!dir) {
-        ::close(listFd);
-        return {};
+    if (::fstatat(files_.descriptor(), onDisk.c_str(), &st, 0) == 0) {
+        if (S_ISREG(st.st_mode)) return;
+        throw ToolError(exitStatus::failed,
+                        shownName(entry) + " is " + kindOf(st.st_mode) + ", not an address file");
     }
-    std::string found;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string spelt = entry->d_name;
-        if (upperCased(spelt) == name_ && (found.empty() || spelt < found)) found = spelt;
+    if (errno == ENOENT &&
+        ::fstatat(files_.descriptor(), onDisk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        throw ToolError(exitStatus::failed, shownName(entry) +
+                                                " is a symbolic link that leads nowhere, not an "
+                                                "address file");
     }
-    return found;
+}
+
+void NamedAddressFile::failedOpen(const std::string& entry, int failureNumber, int access) const {
+    // 70 is both a file that may not be used so and one that a running copy has locked.
+    if (failureNumber == failure::writeProtected &&
+        ::faccessat(files_.descriptor(), diskName(entry).c_str(), access, 0) == 0) {
+        throw ToolError(exitStatus::fileInUse,
+                        shownName(entry) +
+                            " is in use by a running KARTOLINO: leave the function that works "
+                            "on it and try again");
+    }
+    // Something other than a file may have taken the name since it was looked at.
+    if (failureNumber == failure::pathNotFound) refuseIfNoFile(entry);
+    throw ToolError(exitStatus::failed, shownName(entry) + ": " + failureText(failureNumber));
 }
 
 RecordFile NamedAddressFile::openLocked(const std::string& entry) {
+    refuseIfNoFile(entry);
     try {
-        return files_.open(entry, addressRecordLength);
+        return files_.open(name_, addressRecordLength);
     } catch (const Failure& f) {
-        // 70 is both a file that may not be written and one that a running copy has locked.
-        if (f.number() == failure::writeProtected &&
-            ::faccessat(files_.descriptor(), entry.c_str(), W_OK, 0) == 0) {
-            throw ToolError(exitStatus::fileInUse,
-                            entry +
-                                " is in use by a running KARTOLINO: leave the function that "
-                                "works on it and try again");
-        }
-        throw ToolError(exitStatus::failed, entry + ": " + failureText(f.number()));
+        failedOpen(entry, f.number(), W_OK);
     }
+}
+
+RecordFile NamedAddressFile::openForReading() {
+    const std::string entry = existingEntry();
+    if (entry.empty()) {
+        throw ToolError(exitStatus::failed, "there is no address file " + shownName(name_) +
+                                                " in " + files_.directory().string());
+    }
+    // Looked at before it is opened: a FIFO's open would wait for a writer, a device's may do
+    // something of its own.
+    refuseIfNoFile(entry);
+    try {
+        return files_.open(name_, addressRecordLength, Files::Locking::whileOpen,
+                           Files::Access::readOnly);
+    } catch (const Failure& f) {
+        failedOpen(entry, f.number(), R_OK);
+    }
+}
+
+std::string shownName(std::string_view name) {
+    return shownValue(cp437::toUtf8(programSpelling(name)), 80);
 }
 
 std::string failureText(int number) {
@@ -95,6 +153,8 @@ std::string failureText(int number) {
             return "bad file name";
         case failure::writeProtected:
             return "write-protected";
+        case failure::fileNotFound:
+            return "no such file";
         case failure::pathNotFound:
             return "no such folder";
         case failure::deviceIoError:

@@ -1,25 +1,27 @@
 #include "tools/AddressImport.h"
 
 #include <fcntl.h>
-#include <linux/falloc.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/AddressFileReplacement.h"
 #include "platform/AddressRecord.h"
 #include "tools/AddressFields.h"
 #include "tools/CommandLine.h"
 #include "tools/CsvFormat.h"
+#include "tools/ShownValue.h"
 #include "tools/TextEncoding.h"
 #include "tools/VCardFormat.h"
 
@@ -28,69 +30,162 @@ namespace kartolino::tools {
 namespace {
 
 constexpr std::size_t readChunk = 1 << 18;
-constexpr std::size_t copyChunk = 1 << 20;
+constexpr std::size_t recordChunk = 1 << 20;
 constexpr auto recordLength = static_cast<std::size_t>(addressRecordLength);
 
 [[noreturn]] void systemFailure(const std::string& what) {
     throw ToolError(exitStatus::failed, what + ": " + std::strerror(errno));
 }
 
-void writeFully(int fd, const char* data, std::size_t size, off_t offset) {
-    for (std::size_t done = 0; done < size;) {
-        ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category());
-        }
-        done += static_cast<std::size_t>(put);
-    }
+volatile std::sig_atomic_t notedStop = 0;
+
+extern "C" void noteStop(int signal) {
+    notedStop = signal;
 }
 
-std::size_t readAt(int fd, char* out, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category());
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-void syncData(int fd) {
-    while (::fdatasync(fd) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EINVAL || errno == EROFS) return;  // a kind of file that is not synced
-        throw std::system_error(errno, std::generic_category());
-    }
-}
-
-// The new records, built before the address file is touched: in a file of the address file's
-// folder (so that its disk is the one that must hold them), without a name where the file
-// system allows, so that nothing is left behind whatever happens.
-class TemporaryRecords {
+// SIGTERM, SIGHUP and SIGINT end an import before the new file is in place, and then nothing
+// has changed. A handler only notes them; they are blocked in this thread and so in every
+// thread it starts (the CSV helpers), except while the import waits for its input, which a
+// signal then ends at once. The import looks for them between the steps of its work and right
+// before the new file takes the old one's place.
+class StopSignals {
   public:
-    explicit TemporaryRecords(const Files& files) : buffer_(new char[copyChunk]) {
-        // The mode that a new address file is made with, for when it becomes one.
-        fd_ = ::openat(files.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        unnamed_ = fd_ >= 0;
-        if (unnamed_) return;
-        std::string name = ".kartolino-import-XXXXXX";
-        std::string path = (files.directory() / name).string();
-        fd_ = ::mkstemp(path.data());
-        if (fd_ < 0) systemFailure("cannot make a temporary file in " + files.directory().string());
-        ::unlink(path.c_str());
+    StopSignals() {
+        notedStop = 0;
+        sigemptyset(&caught_);
+        struct sigaction noting {};
+        noting.sa_handler = noteStop;  // without SA_RESTART, so that a wait ends
+        sigemptyset(&noting.sa_mask);
+        for (std::size_t i = 0; i < std::size(signals); ++i) {
+            ::sigaction(signals[i], nullptr, &before_[i]);
+            if (before_[i].sa_handler == SIG_IGN) continue;  // as under nohup: stays ignored
+            ::sigaction(signals[i], &noting, nullptr);
+            sigaddset(&caught_, signals[i]);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &caught_, &mask_);
+        waiting_ = mask_;
+        for (int signal : signals)
+            if (sigismember(&caught_, signal)) sigdelset(&waiting_, signal);
     }
-    ~TemporaryRecords() { ::close(fd_); }
-    TemporaryRecords(const TemporaryRecords&) = delete;
-    TemporaryRecords& operator=(const TemporaryRecords&) = delete;
+    ~StopSignals() {
+        // One that comes once the new file is in place is noted and let go: the import is done.
+        ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+        for (std::size_t i = 0; i < std::size(signals); ++i)
+            if (sigismember(&caught_, signals[i])) ::sigaction(signals[i], &before_[i], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // The signal that has come, or 0.
+    int noted() noexcept {
+        if (notedStop == 0) {
+            const timespec now{};
+            const int signal = ::sigtimedwait(&caught_, nullptr, &now);
+            if (signal > 0) notedStop = signal;
+        }
+        return notedStop;
+    }
+    // Until `fd` has something to read (or its end), or a signal comes.
+    void waitForInput(int fd) noexcept {
+        pollfd input{fd, POLLIN, 0};
+        ::ppoll(&input, 1, nullptr, &waiting_);
+    }
+
+  private:
+    static constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT};
+    struct sigaction before_[std::size(signals)]{};
+    sigset_t caught_{}, mask_{}, waiting_{};
+};
+
+// A descriptor that closes with its owner.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    ~Descriptor() { reset(-1); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const noexcept { return fd_; }
+    void reset(int fd) noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The address file that an import replaces. It is held with the program's lock from the start,
+// so that a running program is found at once and nothing changes the file while the input is
+// read, and opened a second time for copying its records. The second descriptor shares the
+// lock, and closing either lets go of it: both stay open until the new version is in place.
+class ReplacedFile {
+  public:
+    ReplacedFile(NamedAddressFile& file, const std::string& entry)
+        : locked_(file.openLocked(entry)), shown_(shownName(entry)) {
+        std::string onDisk = file.diskName(entry);
+        struct stat st {};
+        folderFd_ = file.files().descriptor();
+        // A symbolic link stays: the file it leads to is replaced, in its own folder.
+        if (::fstatat(folderFd_, onDisk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            std::error_code error;
+            const std::filesystem::path target =
+                std::filesystem::canonical(file.files().directory() / onDisk, error);
+            if (error) throw ToolError(exitStatus::failed, shown_ + ": " + error.message());
+            ownFolder_.reset(
+                ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (ownFolder_.get() < 0) systemFailure(target.parent_path().string());
+            folderFd_ = ownFolder_.get();
+            onDisk = target.filename().string();
+        }
+        diskName_ = onDisk;
+        fd_.reset(
+            ::openat(folderFd_, diskName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd_.get() < 0 || ::fstat(fd_.get(), &st) != 0) systemFailure(shown_);
+        // The file that the lock holds, unless something that keeps no locks changed the
+        // name in the moment between.
+        if (!S_ISREG(st.st_mode) || st.st_size != locked_.length()) {
+            throw ToolError(exitStatus::failed,
+                            shown_ + " was changed while it was opened: nothing imported");
+        }
+        // Its new version would have one name, the old one the others: refused, not parted.
+        if (st.st_nlink > 1) {
+            throw ToolError(exitStatus::failed,
+                            shown_ + " has " + std::to_string(st.st_nlink) +
+                                " names (hard links), which a new version of it would part: "
+                                "nothing imported, " +
+                                shown_ + " is unchanged");
+        }
+        length_ = st.st_size;
+    }
+
+    const std::string& shown() const noexcept { return shown_; }
+    const std::string& name() const noexcept { return locked_.name(); }
+    int descriptor() const noexcept { return fd_.get(); }
+    int folder() const noexcept { return folderFd_; }
+    const std::string& diskName() const noexcept { return diskName_; }
+    off_t wholeLength() const noexcept { return length_ - length_ % addressRecordLength; }
+    off_t tail() const noexcept { return length_ % addressRecordLength; }
+
+  private:
+    RecordFile locked_;  // first: closed last
+    std::string shown_;
+    Descriptor ownFolder_;  // where a symbolic link leads into another folder
+    int folderFd_ = -1;
+    std::string diskName_;
+    Descriptor fd_;
+    off_t length_ = 0;
+};
+
+// The new records, written at the new file's end as they are made, a chunk at a time.
+class NewRecords {
+  public:
+    NewRecords(AddressFileReplacement& file, const std::string& nothing)
+        : file_(file), nothing_(nothing), buffer_(new char[recordChunk]) {}
 
     // Room for the next record, at the end of what is written next.
     std::span<char> next() {
-        if (used_ + recordLength > copyChunk) flush();
+        if (used_ + recordLength > recordChunk) flush();
         return {buffer_.get() + used_, recordLength};
     }
     void keep() noexcept {  // the record in next()'s room stands
@@ -103,63 +198,24 @@ class TemporaryRecords {
         write(records.data(), records.size());
         count_ += static_cast<std::int64_t>(records.size() / recordLength);
     }
-    void finish() {
-        flush();
-        try {
-            syncData(fd_);
-        } catch (const std::system_error& e) {
-            throw ToolError(exitStatus::failed,
-                            std::string("cannot write the new records: ") + e.code().message());
-        }
-    }
-    int descriptor() const noexcept { return fd_; }
-    std::int64_t count() const noexcept { return count_; }
-
-    // Pre: finish() is done. Gives the file the name `name` in `files`, where no file has it,
-    // locked as the program locks an address file: a new address file without copying a
-    // record. False where the name is taken meanwhile or the file system cannot do it.
-    bool becomeFile(const Files& files, const std::string& name) {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (!unnamed_ || ::fcntl(fd_, F_SETLK, &lock) != 0) return false;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(AT_FDCWD, self.c_str(), files.descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) !=
-            0) {
-            lock.l_type = F_UNLCK;
-            ::fcntl(fd_, F_SETLK, &lock);
-            return false;
-        }
-        // The name reaches the disk, and with it the records, which are there already.
-        ::fsync(fd_);
-        ::fsync(files.descriptor());
-        return true;
-    }
-
-  private:
     void flush() {
         write(buffer_.get(), used_);
         used_ = 0;
     }
+    std::int64_t count() const noexcept { return count_; }
+
+  private:
     void write(const char* bytes, std::size_t size) {
-        try {
-            writeFully(fd_, bytes, size, static_cast<off_t>(written_));
-        } catch (const std::system_error& e) {
+        if (size > 0 && file_.append(bytes, size) != 0) {
             throw ToolError(exitStatus::failed, std::string("cannot write the new records: ") +
-                                                    e.code().message() +
-                                                    "; the address file is unchanged");
+                                                    std::strerror(errno) + "; " + nothing_);
         }
-        // Its way to the disk begins now, so that the sync at the end has little left to do.
-        ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size),
-                          SYNC_FILE_RANGE_WRITE);
-        written_ += size;
     }
 
-    int fd_ = -1;
-    bool unnamed_ = false;            // made with O_TMPFILE
-    std::unique_ptr<char[]> buffer_;  // copyChunk bytes, written when full
+    AddressFileReplacement& file_;
+    const std::string& nothing_;      // what the failure leaves
+    std::unique_ptr<char[]> buffer_;  // recordChunk bytes, written when full
     std::size_t used_ = 0;
-    std::size_t written_ = 0;
     std::int64_t count_ = 0;
 };
 
@@ -174,7 +230,7 @@ struct RecordProblems {
 // fit. After the first refusal nothing more is written: the import will not happen.
 class RecordCollector {
   public:
-    RecordCollector(TemporaryRecords& records, const ImportOptions& options, const Report& report)
+    RecordCollector(NewRecords& records, const ImportOptions& options, const Report& report)
         : records_(records), options_(options), report_(report) {}
 
     // The address of line or card `number` (`kind` says which).
@@ -221,7 +277,7 @@ class RecordCollector {
         }
     }
 
-    TemporaryRecords& records_;
+    NewRecords& records_;
     const ImportOptions& options_;
     const Report& report_;
     RecordProblems problems_{};
@@ -351,7 +407,7 @@ class CsvImport {
                 work.values_[indexOf(*columns_[i])] = value;
             } else if (i >= columns_.size()) {
                 work.leftOut_.push_back("column " + std::to_string(i + 1) + " \"" +
-                                        std::string(value) + "\"");
+                                        shownValue(value) + "\"");
             }
         }
         // Rows without any value are what spreadsheets leave below their data.
@@ -386,7 +442,8 @@ class CsvImport {
                 }
             }
             if (!field)
-                ignored.push_back("column " + std::to_string(i + 1) + " \"" + heading + "\"");
+                ignored.push_back("column " + std::to_string(i + 1) + " \"" + shownValue(heading) +
+                                  "\"");
             columns_.push_back(field);
         }
         if (ignored.size() == columns_.size()) {
@@ -444,153 +501,121 @@ ExchangeFormat formatOf(std::string_view inputName, std::string_view start) {
                                                             : ExchangeFormat::csv;
 }
 
-// Frees the blocks of a file behind a copy out of it, on a thread of its own: so the end of
-// a large temporary file, when it is closed, takes hardly any time of its own.
-class Discarding {
-  public:
-    explicit Discarding(int fd) : fd_(fd) {
-        try {
-            thread_ = std::thread([this] { work(); });
-        } catch (const std::system_error&) {
-            // Without the thread the blocks go when the file is closed.
-        }
-    }
-    ~Discarding() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-    Discarding(const Discarding&) = delete;
-    Discarding& operator=(const Discarding&) = delete;
+std::string endedBy(int signal) {
+    const char* name = ::sigabbrev_np(signal);
+    return "ended by " + (name ? "SIG" + std::string(name) : std::to_string(signal));
+}
 
-    void copiedUpTo(std::size_t bytes) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            copied_ = bytes;
-        }
-        wake_.notify_one();
-    }
+// What looks for a stop signal between the steps of the work; `nothing` says what it leaves.
+std::function<void()> stopWhenAsked(StopSignals& stop, const std::string& nothing) {
+    return [&stop, nothing] {
+        if (const int signal = stop.noted())
+            throw ToolError(128 + signal, endedBy(signal) + ": " + nothing);
+    };
+}
 
-  private:
-    void work() noexcept {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (std::size_t freed = 0;;) {
-            wake_.wait(lock, [&] { return ending_ || copied_ > freed; });
-            if (ending_) return;
-            const std::size_t upTo = copied_;
-            lock.unlock();
-            // A file system that cannot punch holes keeps the blocks until the file goes.
-            ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(freed),
-                        static_cast<off_t>(upTo - freed));
-            freed = upTo;
-            lock.lock();
-        }
-    }
+[[noreturn]] void failWith(const char* what, const std::string& nothing) {
+    throw ToolError(exitStatus::failed, what + std::string(std::strerror(errno)) + "; " + nothing);
+}
 
-    int fd_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::size_t copied_ = 0;
-    bool ending_ = false;
-    std::thread thread_;
-};
+void begin(AddressFileReplacement& next, int model, const std::string& nothing) {
+    if (next.begin(model) != 0) failWith("cannot make a new file beside it: ", nothing);
+}
 
-// Copies `total` bytes from the start of `from` to `to` at `at`: inside the kernel where the
-// file system can, else through a buffer. The copied part of `from` is let go as it goes.
-void copyRecords(int from, int to, std::size_t total, off_t at) {
-    constexpr std::size_t step = 16 << 20;
-    Discarding discarding(from);
-    std::size_t done = 0;
-    while (done < total) {
-        loff_t source = static_cast<loff_t>(done), target = at + static_cast<loff_t>(done);
-        ssize_t n = ::copy_file_range(from, &source, to, &target, std::min(step, total - done), 0);
-        if (n > 0) {
-            // On their way to the disk at once: the sync at the end has little left to do.
-            ::sync_file_range(to, target - n, n, SYNC_FILE_RANGE_WRITE);
-            done += static_cast<std::size_t>(n);
-            discarding.copiedUpTo(done);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
-            break;
-        throw std::system_error(errno, std::generic_category());
+void copyInto(AddressFileReplacement& next, int from, std::string_view fromName, off_t length,
+              const std::function<void()>& between, const std::string& nothing) {
+    if (next.copyFrom(from, fromName, 0, length, between) != 0)
+        failWith("cannot copy the records: ", nothing);
+}
+
+void finish(AddressFileReplacement& next, const std::string& nothing) {
+    if (next.finish() != 0) failWith("cannot write the new records: ", nothing);
+}
+
+// Pre: the new version holds every record and is finished. Puts it in the old one's place (or,
+// for a missing file, under its name); false where the name was taken meanwhile.
+bool place(AddressFileReplacement& next, bool replacing, const std::string& shown,
+           const std::string& nothing) {
+    if ((replacing ? next.replace() : next.create()) == 0) return true;
+    if (next.placed()) {
+        throw ToolError(exitStatus::failed,
+                        shown +
+                            " holds the new records, but its folder could not be brought to "
+                            "the disk: " +
+                            std::strerror(errno));
     }
-    std::vector<char> buffer(done < total ? copyChunk : 0);
-    while (done < total) {
-        std::size_t n = readAt(from, buffer.data(), std::min(copyChunk, total - done),
-                               static_cast<off_t>(done));
-        if (n == 0) throw std::system_error(EIO, std::generic_category());
-        writeFully(to, buffer.data(), n, at + static_cast<off_t>(done));
-        done += n;
-        discarding.copiedUpTo(done);
+    if (!replacing && errno == EEXIST) return false;
+    failWith(("cannot put the new version of " + shown + " in its place: ").c_str(), nothing);
+}
+
+void replaced(const ReplacedFile& old, ImportSummary& summary, const Report& report) {
+    summary.recordsBefore = old.wholeLength() / addressRecordLength;
+    if (old.tail() != 0) {
+        report(old.shown() + " ended in " + std::to_string(old.tail()) +
+               " bytes that were no whole record; the new records took their place");
     }
 }
 
-// Appends the temporary file's records at the address file's end (a partial record there is
-// replaced, as the program's next record would replace it) and syncs. On a failure the file is
-// taken back to its old length and bytes.
-void appendRecords(NamedAddressFile& file, RecordFile& locked, const TemporaryRecords& records,
-                   bool created) {
-    // A second descriptor of the same process shares the lock that the record file holds.
-    const int fd = ::openat(file.files().descriptor(), locked.name().c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) systemFailure(locked.name());
-    std::unique_ptr<const int, void (*)(const int*)> closing(&fd,
-                                                             [](const int* f) { ::close(*f); });
-
-    const auto oldLength = static_cast<off_t>(locked.length());
-    const off_t start = oldLength - oldLength % static_cast<off_t>(recordLength);
-    std::string tail(static_cast<std::size_t>(oldLength - start), '\0');
-    const auto total = static_cast<std::size_t>(records.count()) * recordLength;
-    try {
-        readAt(fd, tail.data(), tail.size(), start);
-        copyRecords(records.descriptor(), fd, total, start);
-        syncData(fd);
-    } catch (const std::system_error& e) {
-        bool restored = ::ftruncate(fd, start) == 0;
-        try {
-            writeFully(fd, tail.data(), tail.size(), start);
-            syncData(fd);
-        } catch (const std::system_error&) {
-            restored = false;
-        }
-        // Deleted while the record file still holds the lock; the second descriptor closes
-        // only afterwards, since closing any descriptor of the file lets go of the lock.
-        if (created && restored) file.files().closeAndDeleteIfEmpty(locked);
+// A running program made the missing file while the input was read: the new records, which
+// `records` holds, go onto it as onto any other file.
+void ontoAppeared(NamedAddressFile& file, const AddressFileReplacement& records, StopSignals& stop,
+                  ImportSummary& summary, const Report& report) {
+    const std::string entry = file.existingEntry();
+    if (entry.empty()) {
         throw ToolError(exitStatus::failed,
-                        "cannot extend " + locked.name() + ": " + e.code().message() +
-                            (restored ? "; the file is as it was"
-                                      : "; it could not be taken back to its old length"));
+                        shownName(file.name()) + " appeared meanwhile: nothing imported");
     }
+    ReplacedFile appeared(file, entry);
+    const std::string nothing = "nothing imported, " + appeared.shown() + " is unchanged";
+    const std::function<void()> between = stopWhenAsked(stop, nothing);
+    AddressFileReplacement onto(appeared.folder(), appeared.diskName());
+    begin(onto, appeared.descriptor(), nothing);
+    copyInto(onto, appeared.descriptor(), appeared.name(), appeared.wholeLength(), between,
+             nothing);
+    copyInto(onto, records.descriptor(), records.seamName(), records.length(), between, nothing);
+    finish(onto, nothing);
+    between();
+    place(onto, true, appeared.shown(), nothing);
+    replaced(appeared, summary, report);
 }
 
 }  // namespace
 
 ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_view inputName,
                               const ImportOptions& options, const Report& report) {
+    StopSignals stop;
     ImportSummary summary;
-    // An existing file is locked from the start, so that a running program is found at once
-    // and nothing changes it while the input is read.
-    const std::string entry = file.existingEntry();
-    std::optional<RecordFile> locked;
-    if (!entry.empty()) locked.emplace(file.openLocked(entry));
+    std::optional<ReplacedFile> old;
+    if (const std::string entry = file.existingEntry(); !entry.empty()) old.emplace(file, entry);
+    const std::string shown = old ? old->shown() : shownName(file.name());
+    const std::string nothing =
+        "nothing imported, " + shown + (old ? " is unchanged" : " was not made");
+    const std::function<void()> between = stopWhenAsked(stop, nothing);
 
-    TemporaryRecords records(file.files());
+    // The whole new file is built beside the old one, the old records first.
+    AddressFileReplacement next(old ? old->folder() : file.files().descriptor(),
+                                old ? old->diskName() : file.diskName(file.name()));
+    begin(next, old ? old->descriptor() : -1, nothing);
+    if (old) copyInto(next, old->descriptor(), old->name(), old->wholeLength(), between, nothing);
+
+    NewRecords records(next, nothing);
     RecordCollector collector(records, options, report);
     std::unique_ptr<CsvImport> csv;
     std::unique_ptr<VCardImport> vcard;
     std::vector<char> buffer(readChunk);
-    for (bool first = true;; first = false) {
-        ssize_t got = ::read(input, buffer.data(), buffer.size());
+    struct stat inputStat {};
+    const bool waits = ::fstat(input, &inputStat) != 0 || !S_ISREG(inputStat.st_mode);
+    for (;;) {
+        between();
+        if (waits) stop.waitForInput(input);
+        between();
+        const ssize_t got = ::read(input, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             systemFailure("cannot read " + std::string(inputName));
         }
         std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
-        if (first) {
+        if (!csv && !vcard) {
             if (options.format.value_or(formatOf(inputName, bytes)) == ExchangeFormat::vcard) {
                 vcard = std::make_unique<VCardImport>(collector);
             } else {
@@ -605,7 +630,6 @@ ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_vie
     if (csv) csv->finish();
     if (vcard) vcard->finish();
 
-    const std::string& name = locked ? locked->name() : file.name();
     if (collector.refusals() > 0) {
         if (collector.refusals() > static_cast<std::int64_t>(options.problemsShown)) {
             report("... and " +
@@ -616,28 +640,21 @@ ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_vie
         throw ToolError(exitStatus::failed,
                         std::to_string(collector.refusals()) +
                             (collector.refusals() == 1 ? " value does" : " values do") +
-                            " not fit (--cut cuts them): nothing imported, " + name +
-                            " is unchanged");
+                            " not fit (--cut cuts them): " + nothing);
     }
     summary.cuts = collector.cuts();
     if (records.count() == 0) return summary;
-    records.finish();
+    records.flush();
+    finish(next, nothing);
+    between();
 
-    if (!locked) {
+    if (old) {
+        place(next, true, shown, nothing);
+        replaced(*old, summary, report);
+    } else if (place(next, false, shown, nothing)) {
         summary.created = true;
-        // A missing file is the temporary one, named: whole at the moment it appears.
-        if (file.existingEntry().empty() && records.becomeFile(file.files(), file.name())) {
-            summary.appended = records.count();
-            return summary;
-        }
-        locked.emplace(file.openLocked(file.name()));
-    }
-    summary.recordsBefore = locked->recordCount();
-    const std::int64_t tail = locked->length() % addressRecordLength;
-    appendRecords(file, *locked, records, summary.created);
-    if (tail != 0) {
-        report(locked->name() + " ended in " + std::to_string(tail) +
-               " bytes that were no whole record; the new records took their place");
+    } else {
+        ontoAppeared(file, next, stop, summary, report);
     }
     summary.appended = records.count();
     return summary;

@@ -28,13 +28,14 @@ struct ImportSummary {
     std::int64_t cuts = 0;  // values cut or left out, with `cut`
 };
 
-// Builds every record from `input` first, in a temporary file in the address file's folder
-// that is synced; only then, under the program's lock, extends the address file and syncs it
-// (a missing one is the temporary file itself, named once it holds every record). Refusals (a
-// value too long, a character the code page lacks, a broken input) fail with ToolError before
-// the address file is touched; a failure while extending it takes the file back to exactly
-// what it was. `inputName` chooses the format by its ending (".vcf", ".csv") when the options
-// do not.
+// Builds the whole new address file beside the old one, in its folder: the old file's whole
+// records (locked with the program's lock from the start) and after them every record from
+// `input`; only when that file is on the disk does it take the old one's place, by one rename
+// (a missing file: it gets the name). Refusals (a value too long, a character the code page
+// lacks, a broken input), a failure to write (a full disk, a file size limit, a failing disk)
+// and SIGTERM, SIGHUP or SIGINT before that moment fail with ToolError (for a signal with the
+// status 128 + its number) and leave the address file exactly as it was. `inputName` chooses
+// the format by its ending (".vcf", ".csv") when the options do not.
 ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_view inputName,
                               const ImportOptions& options, const Report& report);
 

@@ -64,20 +64,15 @@ int main(int argc, char** argv) {
 
     try {
         NamedAddressFile file(argv[optind]);
-        const std::string entry = file.existingEntry();
-        if (entry.empty()) {
-            return program.fail("there is no address file " + file.name() + " in " +
-                                file.files().directory().string());
-        }
-        // Read without the program's lock: a running program may keep the file open.
-        const int input = ::openat(file.files().descriptor(), entry.c_str(), O_RDONLY | O_CLOEXEC);
-        if (input < 0) return program.fail(entry + ": " + std::strerror(errno));
+        auto input = file.openForReading();
         ToolOutput out(output);
         if (!out.open()) return program.fail(out.error());
         ExportSummary summary = exportAddresses(
             input, options, [&](std::string_view bytes) { return out.write(bytes); },
-            [&](const std::string& message) { program.warn(entry + ": " + message); });
-        ::close(input);
+            [&](const std::string& message) {
+                program.warn(shownName(input.name()) + ": " + message);
+            });
+        input.close();
         if (!out.commit()) return program.fail(out.error());
         return summary.skipped > 0 || summary.tailBytes > 0 ? exitStatus::failed : exitStatus::ok;
     } catch (const ToolError& e) {

@@ -21,7 +21,7 @@ constexpr const char* usage =
     "usage: kartolino-import NAME FILE [--csv | --vcard] [--cut]\n"
     "Appends the addresses of FILE (CSV or vCard; - for standard input) to the address file\n"
     "NAME.ETT, which is created when missing. All of them or none: a value that does not fit\n"
-    "stops the import, unless --cut cuts it.\n";
+    "stops the import, unless --cut cuts it; so do SIGTERM, SIGHUP and SIGINT.\n";
 
 }  // namespace
 
@@ -64,12 +64,13 @@ int main(int argc, char** argv) {
         ImportSummary summary =
             importAddresses(file, input, inputName == "-" ? "" : inputName, options,
                             [&](const std::string& message) { program.warn(message); });
+        const std::string name = shownName(file.name());
         if (summary.appended == 0) {
-            program.warn("no addresses in " + inputName + ": " + file.name() + " is unchanged");
+            program.warn("no addresses in " + inputName + ": " + name + " is unchanged");
         } else {
             program.warn(std::to_string(summary.appended) +
                          (summary.appended == 1 ? " address" : " addresses") + " appended to " +
-                         file.name() + (summary.created ? " (new)" : "") + ", records " +
+                         name + (summary.created ? " (new)" : "") + ", records " +
                          std::to_string(summary.recordsBefore + 1) + " to " +
                          std::to_string(summary.recordsBefore + summary.appended) +
                          (summary.cuts > 0 ? "; " + std::to_string(summary.cuts) + " cut" : ""));

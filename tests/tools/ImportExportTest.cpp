@@ -3,17 +3,25 @@
 // program's lock).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/Cp437.h"
+#include "platform/FaultSeam.h"
 #include "platform/Files.h"
 #include "support/TempDirectory.h"
 #include "tools/AddressImport.h"
@@ -232,44 +240,89 @@ int inChild(const std::function<int()>& work) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Import, WaitsForNoRunningProgramButSaysTheFileIsInUse) {
+// A second process that holds a file as `hold` opens it (as the program holds an address file
+// while a function works on it), from the construction until the end. `hold` calls its
+// argument while it holds the file.
+class HeldInChild {
+  public:
+    using Hold = std::function<void(const std::function<void()>& whileHeld)>;
+    explicit HeldInChild(const Hold& hold) {
+        int holding[2];
+        if (::pipe(holding) != 0 || ::pipe(done_) != 0) std::abort();
+        child_ = ::fork();
+        if (child_ == 0) {
+            hold([&] {
+                char c = 'x';
+                if (::write(holding[1], &c, 1) != 1 || ::read(done_[0], &c, 1) != 1) ::_exit(1);
+            });
+            ::_exit(0);
+        }
+        char c = 0;
+        if (::read(holding[0], &c, 1) != 1) std::abort();
+        ::close(holding[0]);
+        ::close(holding[1]);
+    }
+    ~HeldInChild() {
+        char c = 'x';
+        if (::write(done_[1], &c, 1) == 1) ::waitpid(child_, nullptr, 0);
+        ::close(done_[0]);
+        ::close(done_[1]);
+    }
+    HeldInChild(const HeldInChild&) = delete;
+    HeldInChild& operator=(const HeldInChild&) = delete;
+
+  private:
+    pid_t child_ = -1;
+    int done_[2] = {-1, -1};
+};
+
+TEST(ExportImport, WaitForNoRunningProgramButSayTheFileIsInUse) {
     TempDirectory dir;
     dir.write("KUNDEN.ETT", fullRecord);
     dir.write("neu.csv", "Vorname,Nachname\nEva,Maier\n");
-    int holding[2], done[2];
-    ASSERT_EQ(::pipe(holding), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    pid_t program = ::fork();
-    if (program == 0) {
-        // As the program holds an address file while a function works on it.
-        Files files(dir.path);
-        RecordFile file = files.open("KUNDEN.ETT", addressRecordLength);
-        char c = 'x';
-        if (::write(holding[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(1);
-        ::_exit(0);
+    const std::string inUse =
+        "KUNDEN.ETT is in use by a running KARTOLINO: leave the function that works on it and "
+        "try again\n";
+    {
+        HeldInChild program([&](const std::function<void()>& whileHeld) {
+            Files files(dir.path);
+            RecordFile file = files.open("KUNDEN.ETT", addressRecordLength);
+            whileHeld();
+        });
+        ToolRun import = runTool(importTool, {"kunden", "neu.csv"}, dir.path);
+        EXPECT_EQ(import.status, exitStatus::fileInUse);
+        EXPECT_EQ(import.err, "kartolino-import: " + inUse);
+        ToolRun exported = runTool(exportTool, {"kunden"}, dir.path);
+        EXPECT_EQ(exported.status, exitStatus::fileInUse);
+        EXPECT_EQ(exported.err, "kartolino-export: " + inUse);
+        EXPECT_EQ(exported.out, "");
+        EXPECT_EQ(dir.read("KUNDEN.ETT"), fullRecord);
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"KUNDEN.ETT", "neu.csv"}));
     }
-    char c = 0;
-    ASSERT_EQ(::read(holding[0], &c, 1), 1);
-    ToolRun run = runTool(importTool, {"kunden", "neu.csv"}, dir.path);
-    EXPECT_EQ(run.status, exitStatus::fileInUse);
-    EXPECT_EQ(run.err,
-              "kartolino-import: KUNDEN.ETT is in use by a running KARTOLINO: leave the function "
-              "that works on it and try again\n");
-    EXPECT_EQ(dir.read("KUNDEN.ETT"), fullRecord);
-    ASSERT_EQ(::write(done[1], &c, 1), 1);
-    int status = 0;
-    ::waitpid(program, &status, 0);
-    for (int fd : {holding[0], holding[1], done[0], done[1]}) ::close(fd);
     EXPECT_EQ(runTool(importTool, {"kunden", "neu.csv"}, dir.path).status, 0) << "once it let go";
+    EXPECT_EQ(runTool(exportTool, {"kunden"}, dir.path).status, 0);
 }
 
-// An import of `rows` addresses under a file size limit, in a child process; its exit status.
-int importUnderLimit(const TempDirectory& dir, int rows, rlim_t limit) {
+std::string rowsOfCsv(int rows) {
     std::string csv = "Vorname,Nachname\n";
     for (int i = 0; i < rows; ++i) csv += "Max" + std::to_string(i) + ",Muster\n";
-    dir.write("neu.csv", csv);
+    return csv;
+}
+
+std::string recordsOfCsv(int rows) {
+    std::string records;
+    for (int i = 0; i < rows; ++i) {
+        const std::string name = "Max" + std::to_string(i);
+        records += recordOf({name.c_str(), "Muster", "", "", "", "", "", "", "", "", ""});
+    }
+    return records;
+}
+
+// An import of `rows` addresses under a file size limit, in a child process: 2 where it failed
+// and said that the address file is unchanged, 1 for another failure, 0 where it worked.
+int importUnderLimit(const TempDirectory& dir, int rows, rlim_t limit) {
+    dir.write("neu.csv", rowsOfCsv(rows));
     return inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit rl{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &rl);
         try {
@@ -278,48 +331,59 @@ int importUnderLimit(const TempDirectory& dir, int rows, rlim_t limit) {
             importAddresses(file, input, "neu.csv", {}, [](const std::string&) {});
             return 0;
         } catch (const ToolError& e) {
-            return std::string(e.what()).find("as it was") != std::string::npos ? 2 : 1;
+            return std::string(e.what()).find("is unchanged") != std::string::npos ? 2 : 1;
         }
     });
 }
 
-TEST(Import, AFailureWhileExtendingTheFileTakesItBackToWhatItWas) {
+TEST(Import, AFileSizeLimitLeavesTheFileAsItWasAndNothingBeside) {
     TempDirectory dir;
     std::string before;
     for (int i = 0; i < 100; ++i) before += fullRecord;
     before += "partial";  // a tail that the new records would take the place of
     dir.write("KUNDEN.ETT", before);
-    // The 20 new records fit the temporary file, but not all of them the address file.
+    // The new version, old records and new, is larger than the limit allows.
     EXPECT_EQ(importUnderLimit(dir, 20, before.size() + 10 * 295), 2);
     EXPECT_EQ(dir.read("KUNDEN.ETT"), before);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"KUNDEN.ETT", "neu.csv"}));
 
-    // Where already the temporary file cannot take them, a missing file is not even made.
+    // Where already the new records do not fit, a missing file is not even made.
     TempDirectory empty;
     EXPECT_EQ(importUnderLimit(empty, 20, 2000), 1);
-    EXPECT_FALSE(empty.exists("KUNDEN.ETT"));
+    EXPECT_EQ(empty.names(), (std::set<std::string>{"neu.csv"}));
 }
 
-// An import in this process with its CSV cut into a piece for every row, parsed and made into
-// records on three helpers: its messages, and the failure's text.
+// An import in this process (so that the fault seam reaches its calls): its messages, and the
+// failure's text and exit status.
 struct SharedImport {
     std::vector<std::string> messages;
     std::string failure;
+    int status = 0;
 };
-SharedImport importInPieces(const TempDirectory& dir, const std::string& csv,
-                            ImportOptions options = {}) {
+SharedImport importInProcess(const TempDirectory& dir, const std::string& csv,
+                             const ImportOptions& options = {}) {
     dir.write("neu.csv", csv);
-    options.csvSharing = CsvSharing{3, 1};
     SharedImport run;
-    NamedAddressFile file((dir / "kunden").string());
     const int input = ::open((dir / "neu.csv").c_str(), O_RDONLY);
     try {
+        NamedAddressFile file((dir / "kunden").string());
         importAddresses(file, input, "neu.csv", options,
                         [&](const std::string& message) { run.messages.push_back(message); });
     } catch (const ToolError& e) {
         run.failure = e.what();
+        run.status = e.status;
     }
     ::close(input);
+    std::filesystem::remove(dir / "neu.csv");
     return run;
+}
+
+// The same with its CSV cut into a piece for every row, parsed and made into records on three
+// helpers.
+SharedImport importInPieces(const TempDirectory& dir, const std::string& csv,
+                            ImportOptions options = {}) {
+    options.csvSharing = CsvSharing{3, 1};
+    return importInProcess(dir, csv, options);
 }
 
 TEST(Import, RowsMadeOnHelpersGiveWhatOneReadingInOrderGives) {
@@ -419,6 +483,390 @@ TEST(Import, NewRecordsTakeThePlaceOfAPartialTail) {
         << run.err;
     EXPECT_EQ(dir.read("KUNDEN.ETT"),
               fewFields + recordOf({"Eva", "Maier", "", "", "", "", "", "", "", "", ""}));
+}
+
+// The names of the folder that begin with ".KUNDEN.ETT.": new versions of KUNDEN.ETT that
+// were being built.
+std::set<std::string> hiddenVersions(const TempDirectory& dir) {
+    std::set<std::string> hidden;
+    for (const std::string& name : dir.names())
+        if (name.starts_with(".KUNDEN.ETT.")) hidden.insert(name);
+    return hidden;
+}
+
+using faults::FaultPlan;
+using faults::Operation;
+
+TEST(Import, AFailureOfAnyStepOfTheNewVersionLeavesTheFileAsItWasAndNothingBeside) {
+    struct Case {
+        Operation operation;
+        int error;
+        bool onlyOntoAFile;  // a missing file has no records to copy
+    };
+    const Case cases[] = {
+        {Operation::write, ENOSPC, false},  // the new records
+        {Operation::sync, EIO, false},      // the new file to the disk, before its rename
+        {Operation::copy, EIO, true},       // the old records into the new file
+        {Operation::rename, EIO, false},    // its link, and the rename (or the link) after
+        {Operation::list, EACCES, false},   // no tidying up: no failure either
+    };
+    const std::string before = fullRecord + fewFields + "tail";
+    for (bool onto : {true, false}) {
+        for (const Case& c : cases) {
+            if (c.onlyOntoAFile && !onto) continue;
+            SCOPED_TRACE(faults::nameOf(c.operation) + (onto ? " onto a file" : " a new file"));
+            TempDirectory dir;
+            if (onto) dir.write("KUNDEN.ETT", before);
+            FaultPlan plan;
+            plan.failFrom(c.operation, 1, c.error);
+            SharedImport run = importInProcess(dir, rowsOfCsv(3));
+            if (c.operation == Operation::list) {
+                EXPECT_EQ(run.failure, "");
+                EXPECT_EQ(dir.read("KUNDEN.ETT"),
+                          (onto ? fullRecord + fewFields : "") + recordsOfCsv(3));
+                continue;
+            }
+            EXPECT_EQ(run.status, exitStatus::failed);
+            EXPECT_NE(run.failure.find(std::strerror(c.error)), std::string::npos) << run.failure;
+            if (onto) {
+                EXPECT_TRUE(run.failure.ends_with("nothing imported, KUNDEN.ETT is unchanged"))
+                    << run.failure;
+                EXPECT_EQ(dir.read("KUNDEN.ETT"), before);
+                EXPECT_EQ(dir.names(), std::set<std::string>{"KUNDEN.ETT"});
+            } else {
+                EXPECT_TRUE(run.failure.ends_with("nothing imported, KUNDEN.ETT was not made"))
+                    << run.failure;
+                EXPECT_EQ(dir.names(), std::set<std::string>{});
+            }
+        }
+    }
+}
+
+TEST(Import, AFailingSyncOfTheFolderAfterTheRenameSaysThatTheRecordsAreIn) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    FaultPlan plan;
+    plan.failAt(Operation::sync, 2, EIO);  // after the new file's own sync
+    SharedImport run = importInProcess(dir, rowsOfCsv(2));
+    EXPECT_EQ(run.status, exitStatus::failed);
+    EXPECT_EQ(run.failure,
+              "KUNDEN.ETT holds the new records, but its folder could not be brought to the "
+              "disk: " +
+                  std::string(std::strerror(EIO)));
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields + recordsOfCsv(2));
+}
+
+TEST(Import, TakesAnotherWayWhereTheFileSystemLacksOne) {
+    struct Case {
+        const char* what;
+        Operation operation;
+        int error;
+        const char* target;
+        bool onwards;
+    };
+    const Case cases[] = {
+        {"no unnamed files (NFS)", Operation::open, EOPNOTSUPP, ".", true},
+        {"an unnamed file that cannot be named", Operation::rename, ENOENT, "", false},
+        {"no copy inside the kernel", Operation::copy, EXDEV, "", true},
+    };
+    for (bool onto : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (onto ? " onto a file" : " a new file"));
+            TempDirectory dir;
+            if (onto) dir.write("KUNDEN.ETT", fewFields + "tail");
+            FaultPlan plan;
+            if (c.onwards)
+                plan.failFrom(c.operation, 1, c.error, c.target);
+            else
+                plan.failAt(c.operation, 1, c.error, c.target);
+            SharedImport run = importInProcess(dir, rowsOfCsv(50));
+            EXPECT_EQ(run.failure, "");
+            EXPECT_EQ(dir.read("KUNDEN.ETT"), (onto ? fewFields : "") + recordsOfCsv(50));
+            EXPECT_EQ(dir.names(), std::set<std::string>{"KUNDEN.ETT"});
+            if (c.operation == Operation::copy && onto) {
+                EXPECT_GT(plan.calls(Operation::read, "KUNDEN.ETT"), 0) << "read and written";
+            }
+        }
+    }
+}
+
+TEST(Import, WithoutUnnamedFilesTheNewVersionIsHiddenWhileItIsBuiltAndGoesOnAFailure) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    std::set<std::string> whileSynced;
+    FaultPlan plan;
+    plan.failFrom(Operation::open, 1, EOPNOTSUPP, ".")
+        .failAt(Operation::sync, 1, EIO)
+        .whenInjected([&](Operation operation) {
+            if (operation == Operation::sync) whileSynced = hiddenVersions(dir);
+        });
+    SharedImport run = importInProcess(dir, rowsOfCsv(5));
+    EXPECT_EQ(run.status, exitStatus::failed);
+    ASSERT_EQ(whileSynced.size(), 1u);
+    EXPECT_EQ(whileSynced.begin()->size(), std::string(".KUNDEN.ETT.XXXXXX").size());
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"KUNDEN.ETT"});
+}
+
+TEST(Import, RemovesNewVersionsThatAKilledImportLeftButNotThoseBeingBuilt) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    dir.write(".KUNDEN.ETT.Stale1", fewFields);
+    dir.write(".KUNDEN.ETT.Live22", fewFields);
+    dir.write(".KUNDEN.ETT.other", "not one of them");
+    HeldInChild building([&](const std::function<void()>& whileHeld) {
+        const int fd = ::open((dir / ".KUNDEN.ETT.Live22").c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) whileHeld();
+    });
+    dir.write("neu.csv", rowsOfCsv(2));
+    ToolRun run = runTool(importTool, {"kunden", "neu.csv"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"KUNDEN.ETT", "neu.csv", ".KUNDEN.ETT.Live22",
+                                                  ".KUNDEN.ETT.other"}));
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields + recordsOfCsv(2));
+}
+
+// The status with which `pid` ended, or -1 when it did not end within some seconds (then it is
+// killed).
+int endOf(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status) + 1000;
+        ::usleep(10'000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Whether the process has a handler for `signal` (its "SigCgt" mask says so).
+bool catches(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+TEST(Import, SigtermSighupAndSigintEndItAtOnceWithNothingChanged) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDirectory dir;
+        const std::string before = fullRecord + fewFields;
+        dir.write("KUNDEN.ETT", before);
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        const std::string err = (dir / "err").string();
+        const pid_t import = ::fork();
+        if (import == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::close(input[1]);
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(errFd, STDERR_FILENO);
+            if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
+            ::execl(importTool.c_str(), importTool.c_str(), "kunden", "-", "--csv", nullptr);
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        // Rows come, and then the import waits for more: the signal ends the wait.
+        const std::string rows = rowsOfCsv(2000);
+        ASSERT_EQ(::write(input[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+        for (int i = 0; i < 500 && !catches(import, signal); ++i) ::usleep(10'000);
+        ::kill(import, signal);
+        EXPECT_EQ(endOf(import), 128 + signal);
+        ::close(input[1]);
+        EXPECT_EQ(test::fileText(err), std::string("kartolino-import: ended by SIG") +
+                                           sigabbrev_np(signal) +
+                                           ": nothing imported, KUNDEN.ETT is unchanged\n");
+        std::filesystem::remove(err);
+        EXPECT_EQ(dir.read("KUNDEN.ETT"), before);
+        EXPECT_EQ(dir.names(), std::set<std::string>{"KUNDEN.ETT"});
+    }
+}
+
+TEST(Import, ASignalRemovesTheHiddenNewVersion) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    FaultPlan plan;
+    plan.failFrom(Operation::open, 1, EOPNOTSUPP, ".");  // a named new version
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pthread_t importing = ::pthread_self();
+    std::set<std::string> hidden;
+    std::thread feeding([&] {
+        const std::string rows = rowsOfCsv(100);
+        if (::write(input[1], rows.data(), rows.size()) != static_cast<ssize_t>(rows.size()))
+            return;
+        for (int i = 0; i < 500 && hidden.empty(); ++i) {
+            ::usleep(10'000);
+            hidden = hiddenVersions(dir);
+        }
+        ::pthread_kill(importing, SIGTERM);
+    });
+    std::string failure;
+    int status = 0;
+    try {
+        NamedAddressFile file((dir / "kunden").string());
+        importAddresses(file, input[0], "", {}, [](const std::string&) {});
+    } catch (const ToolError& e) {
+        failure = e.what();
+        status = e.status;
+    }
+    feeding.join();
+    ::close(input[0]);
+    ::close(input[1]);
+    EXPECT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(failure, "ended by SIGTERM: nothing imported, KUNDEN.ETT is unchanged");
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"KUNDEN.ETT"});
+}
+
+TEST(Import, AFileThatTheProgramMakesMeanwhileGetsTheNewRecordsAfterItsOwn) {
+    TempDirectory dir;
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    std::thread feeding([&] {
+        const std::string rows = rowsOfCsv(3);
+        if (::write(input[1], rows.data(), rows.size()) == static_cast<ssize_t>(rows.size())) {
+            // Once the import has read them and waits for more, a running program makes the
+            // file and stores one address.
+            int unread = 1;
+            for (int i = 0; i < 1000 && unread > 0; ++i) {
+                ::usleep(1000);
+                if (::ioctl(input[0], FIONREAD, &unread) != 0) break;
+            }
+            Files files(dir.path);
+            RecordFile file = files.open("kunden.ett", addressRecordLength);
+            std::copy(fewFields.begin(), fewFields.end(), file.buffer().begin());
+            file.put(1);
+        }
+        ::close(input[1]);
+    });
+    ImportSummary summary;
+    try {
+        NamedAddressFile file((dir / "kunden").string());
+        summary = importAddresses(file, input[0], "", {}, [](const std::string&) {});
+    } catch (const ToolError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    feeding.join();
+    ::close(input[0]);
+    EXPECT_FALSE(summary.created);
+    EXPECT_EQ(summary.recordsBefore, 1);
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields + recordsOfCsv(3));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"KUNDEN.ETT"});
+}
+
+TEST(Import, TheNewVersionKeepsTheModeTheOwnerAndTheSymbolicLinkOfTheOldOne) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    ::chmod((dir / "KUNDEN.ETT").c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir / "KUNDEN.ETT").c_str(), 1234, 5678), 0);
+    }
+    std::filesystem::create_directory(dir / "daten");
+    dir.write("daten/ECHT.ETT", fullRecord);
+    std::filesystem::create_symlink("daten/ECHT.ETT", dir / "LINK.ETT");
+    dir.write("neu.csv", rowsOfCsv(1));
+    const mode_t mask = ::umask(022);
+    ToolRun kunden = runTool(importTool, {"kunden", "neu.csv"}, dir.path);
+    ToolRun link = runTool(importTool, {"link", "neu.csv"}, dir.path);
+    ::umask(mask);
+    EXPECT_EQ(kunden.status, 0) << kunden.err;
+    EXPECT_EQ(link.status, 0) << link.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "KUNDEN.ETT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(1234u, 5678u));
+    }
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields + recordsOfCsv(1));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.ETT"));
+    EXPECT_EQ(dir.read("daten/ECHT.ETT"), fullRecord + recordsOfCsv(1));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"KUNDEN.ETT", "LINK.ETT", "daten", "neu.csv"}));
+}
+
+TEST(Import, RefusesAFileWithASecondNameWhichANewVersionWouldPart) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    std::filesystem::create_hard_link(dir / "KUNDEN.ETT", dir / "kopie");
+    dir.write("neu.csv", rowsOfCsv(1));
+    ToolRun run = runTool(importTool, {"kunden", "neu.csv"}, dir.path);
+    EXPECT_EQ(run.status, exitStatus::failed);
+    EXPECT_EQ(run.err,
+              "kartolino-import: KUNDEN.ETT has 2 names (hard links), which a new version of it "
+              "would part: nothing imported, KUNDEN.ETT is unchanged\n");
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
+    EXPECT_EQ(std::filesystem::hard_link_count(dir / "kopie"), 2u);
+}
+
+TEST(ExportImport, AnAddressFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* kind;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const auto& path) { ::mkfifo(path.c_str(), 0644); }},
+        {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+        {"a character device",
+         [](const auto& path) { std::filesystem::create_symlink("/dev/null", path); }},
+        {"a symbolic link that leads nowhere",
+         [](const auto& path) { std::filesystem::create_symlink("nirgends", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDirectory dir;
+        c.make(dir / "KUNDEN.ETT");
+        dir.write("neu.csv", rowsOfCsv(1));
+        const std::string message =
+            std::string("KUNDEN.ETT is ") + c.kind + ", not an address file\n";
+        // A tool that waited for a writer to open the FIFO would be ended after 10 seconds.
+        ToolRun exported = runTool("/usr/bin/timeout", {"10", exportTool, "kunden"}, dir.path);
+        EXPECT_EQ(exported.status, exitStatus::failed);
+        EXPECT_EQ(exported.err, "kartolino-export: " + message);
+        ToolRun imported =
+            runTool("/usr/bin/timeout", {"10", importTool, "kunden", "neu.csv"}, dir.path);
+        EXPECT_EQ(imported.status, exitStatus::failed);
+        EXPECT_EQ(imported.err, "kartolino-import: " + message);
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"KUNDEN.ETT", "neu.csv"}));
+    }
+}
+
+TEST(ExportImport, NamesAreThoseThatTheProgramFormsInItsCodePage) {
+    TempDirectory dir;
+    {
+        // The program's file for the name "müller".
+        Files files(dir.path);
+        RecordFile file = files.open(cp437::fromUtf8("müller.ett"), addressRecordLength);
+        std::copy(fewFields.begin(), fewFields.end(), file.buffer().begin());
+        file.put(1);
+    }
+    dir.write("neu.csv", rowsOfCsv(1));
+    ToolRun import = runTool(importTool, {"Müller", "neu.csv"}, dir.path);
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(import.err, "kartolino-import: 1 address appended to MüLLER.ETT, records 2 to 2\n");
+    ToolRun exported = runTool(exportTool, {"müller"}, dir.path);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 3);
+    EXPECT_EQ(dir.names().size(), 2u) << "one address file";
+
+    ToolRun lacking = runTool(importTool, {"łódź", "neu.csv"}, dir.path);
+    EXPECT_EQ(lacking.status, exitStatus::usage);
+    EXPECT_NE(lacking.err.find("\"łódź\" holds \"ł\", which code page 437 lacks"),
+              std::string::npos)
+        << lacking.err;
+    ToolRun steering = runTool(exportTool, {"a\x1b]0;x\x07"}, dir.path);
+    EXPECT_EQ(steering.status, exitStatus::usage);
+    EXPECT_NE(steering.err.find("\"a\\x1b]0;x\\x07\" is no name of an address file"),
+              std::string::npos)
+        << steering.err;
+    EXPECT_EQ(dir.names().size(), 2u);
 }
 
 }  // namespace
