@@ -105,6 +105,8 @@ TEST(TextEncoding, Windows1252AndUtf8) {
     EXPECT_TRUE(isValidUtf8("äöü €\xEF\xBF\xBD"));
     EXPECT_FALSE(isValidUtf8("\xe4"));
     EXPECT_FALSE(isValidUtf8("a\xc3"));
+    for (const char* malformed : {"\xc1\x81", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+        EXPECT_FALSE(isValidUtf8(malformed)) << "overlong, a surrogate, past U+10FFFF";
     auto decoded = [](TextDecoder& decoder, std::string_view text) -> std::optional<std::string> {
         std::string room;
         if (!decoder.decode(text, room)) return std::nullopt;
