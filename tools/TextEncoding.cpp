@@ -78,6 +78,13 @@ bool isValidUtf8(std::string_view text) noexcept {
     return cp437::isWellFormedUtf8(text);
 }
 
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t kib = 1024, mib = kib * kib;
+    if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+    if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 namespace {
 
 void appendWindows1252AsUtf8(std::string& out, std::string_view text) {
