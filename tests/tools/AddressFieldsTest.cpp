@@ -90,6 +90,19 @@ TEST(AddressFields, StoresValuesOrSaysWhatDoesNotFit) {
     }
 }
 
+// A value from someone else's file cannot steer the terminal that shows the message, nor flood it.
+TEST(AddressFields, AValueThatDoesNotFitIsShownEscapedAndCut) {
+    AddressText values;
+    values[indexOf(Field::firstName)] = "\x1b[2J" + std::string(100, 'y');
+    std::string record(addressRecordLength, ' ');
+    std::vector<FieldProblem> problems;
+    storeRecord(values, false, record, problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(describe(problems[0]), "firstName (Vorname): \"\\x1b[2J" + std::string(36, 'y') +
+                                         "…\" holds \"\\x1b\", which code page 437 lacks; has 104 "
+                                         "characters, the field holds 15");
+}
+
 TEST(AddressFields, SmileyGlyphsAreNoStoredCharacters) {
     AddressText values;
     values[indexOf(Field::firstName)] = "☺\x01";
