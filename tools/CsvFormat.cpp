@@ -18,6 +18,15 @@ namespace kartolino::tools {
 namespace {
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};  // little and big end first
+
+// Whether `start` may yet become one of the byte-order marks.
+bool beginsAMark(std::string_view start) noexcept {
+    auto begins = [&](std::string_view mark) {
+        return start.size() < mark.size() && mark.starts_with(start);
+    };
+    return begins(utf8Mark) || std::any_of(std::begin(utf16Marks), std::end(utf16Marks), begins);
+}
 constexpr char quote = '"';
 
 // No character counts as padding: blanks at a field's edges are part of it (RFC 4180).
@@ -140,6 +149,10 @@ class CsvReader::Parser {
         csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
         csv_set_delim(&parser_, static_cast<unsigned char>(separator_));
         csv_set_space_func(&parser_, noSpace);
+        // libcsv grows a field's room by this much at a time: a long field (up to the longest
+        // row, or three times that where a row too long is cut off) takes a few hundred steps,
+        // not tens of thousands.
+        csv_set_blk_size(&parser_, 16 * 1024);
     }
     void restart() noexcept {
         csv_free(&parser_);
@@ -383,9 +396,10 @@ void CsvReader::finish() {
 // end outside quotes after something other than line ends).
 void CsvReader::lookForHeader(bool atEnd) {
     if (!markChecked_) {
-        if (!atEnd && rest_.size() < utf8Mark.size() && utf8Mark.starts_with(rest_)) return;
+        if (!atEnd && beginsAMark(rest_)) return;
         markChecked_ = true;
-        if (rest_.starts_with("\xFF\xFE") || rest_.starts_with("\xFE\xFF")) {
+        if (std::any_of(std::begin(utf16Marks), std::end(utf16Marks),
+                        [&](std::string_view mark) { return rest_.starts_with(mark); })) {
             throw CsvError(1, "the file is in UTF-16: save it as UTF-8 (\"CSV UTF-8\") instead");
         }
         if (rest_.starts_with(utf8Mark)) {

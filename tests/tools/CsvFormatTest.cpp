@@ -1,7 +1,6 @@
 #include "tools/CsvFormat.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <functional>
 #include <string>
@@ -144,12 +143,15 @@ TEST(CsvFormat, RefusesABrokenFileNamingTheLine) {
     };
     for (const Case& c : cases) {
         for (CsvSharing sharing : {CsvSharing{}, CsvSharing{0, 1}, CsvSharing{3, 1}}) {
-            try {
-                readCsv(c.bytes, 0, sharing);
-                ADD_FAILURE() << "accepted: " << c.bytes;
-            } catch (const CsvError& e) {
-                EXPECT_EQ(e.number, c.line) << c.bytes << " " << sharing.helpers << " helpers";
-                EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+            for (std::size_t feed : {0, 1}) {  // whole, or byte by byte
+                try {
+                    readCsv(c.bytes, feed, sharing);
+                    ADD_FAILURE() << "accepted: " << c.bytes;
+                } catch (const CsvError& e) {
+                    EXPECT_EQ(e.number, c.line)
+                        << c.bytes << " " << sharing.helpers << " helpers, fed by " << feed;
+                    EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+                }
             }
         }
     }
@@ -236,19 +238,12 @@ TEST(CsvFormat, AnEndlessRowIsRefusedWithinAFewMebibytes) {
         }
     }
     // The reader's memory stays that of a few rows: measured in a child process.
-    const int grownMiB = test::inChildProcess([] {
-        auto peak = [] {
-            rusage usage{};
-            ::getrusage(RUSAGE_SELF, &usage);
-            return usage.ru_maxrss / 1024;  // KiB to MiB
-        };
-        const long before = peak();
+    const int grownMiB = test::memoryGrownMiB([] {
         CsvReader reader([](long, CsvReader::Fields) {}, CsvSharing{3, 128 * 1024});
         const std::string blank(1 << 16, '\n');
         for (std::size_t fed = 0; fed < 50u << 20; fed += blank.size()) reader.feed(blank);
         long line = 0;
         bytesFedUntilRefused("a\n", 'x', CsvSharing{3, 128 * 1024}, line);
-        return static_cast<int>(std::min(peak() - before, 255L));
     });
     EXPECT_LT(grownMiB, 32);
 }

@@ -2,7 +2,6 @@
 // size (pdfinfo), the embedded fonts (pdffonts) and the rendered pages (pdftoppm).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -309,16 +308,7 @@ TEST(PdfOutput, OverstrikesAndPagesWithoutEndAreBounded) {
     TempDirectory dir;
     std::string strikes;
     for (int i = 0; i < 2'000'000; ++i) strikes += "A\r";
-    const int grownMiB = test::inChildProcess([&] {
-        auto peak = [] {
-            rusage usage{};
-            ::getrusage(RUSAGE_SELF, &usage);
-            return usage.ru_maxrss / 1024;  // KiB to MiB
-        };
-        const long before = peak();
-        if (makePdf(dir, strikes, "strikes.pdf").pages != 1) return 255;
-        return static_cast<int>(std::min(peak() - before, 254L));
-    });
+    const int grownMiB = test::memoryGrownMiB([&] { makePdf(dir, strikes, "strikes.pdf"); });
     EXPECT_LT(grownMiB, 64);
     EXPECT_LT(std::filesystem::file_size(dir / "strikes.pdf"), 16'384u);
 
