@@ -83,7 +83,7 @@ inline constexpr std::array<std::string_view, 256> glyphs = {
 };
 static_assert(glyphs.size() == 256);
 
-// UTF-8 as Unicode has it well-formed: no overlong form (C0 81 is no "A"), no surrogate (ED A0
+// UTF-8 as Unicode has it well-formed: no overlong form (C1 81 is no "A"), no surrogate (ED A0
 // to ED BF), nothing past U+10FFFF (F4 90 and up, F5 to FF). Bytes go in one at a time, from a
 // terminal, a command's output or a file. A malformed sequence gives one U+FFFD for its maximal
 // subpart, as Unicode recommends: the bytes that began a well-formed sequence before the byte
