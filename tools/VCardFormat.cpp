@@ -263,7 +263,7 @@ void VCardReader::feed(std::string_view bytes) {
             partial_ += bytes;
             // Where it ends, a CR may go.
             if (partial_.size() > longest_ + 1)
-                tooLong(folds(partial_) ? logicalLine_ : lines_ + 1);
+                tooLong(folds(partial_) && !logical_.empty() ? logicalLine_ : lines_ + 1);
             return;
         }
         partial_ += bytes.substr(0, end);
@@ -425,7 +425,7 @@ void addressOfCard(const VCard& card, CardAddress& out) {
                                                       {Telephone::fax, Field::fax},
                                                       {Telephone::telex, Field::telex}};
     for (const auto& [kind, into] : telephones) {
-        auto ofKind = [kind](const VCardProperty& tel) { return kindOf(tel) == kind; };
+        auto ofKind = [wanted = kind](const VCardProperty& tel) { return kindOf(tel) == wanted; };
         const VCardProperty* chosen = preferred(card, "TEL", ofKind);
         if (chosen == nullptr) continue;
         field(into) = telephoneNumber(*chosen);

@@ -23,11 +23,13 @@ struct VCardProperty {
     std::string name;                                             // upper case, without its group
     std::vector<std::pair<std::string, std::string>> parameters;  // names in upper case
     std::string value;                                            // as written, escapes included
+    bool operator==(const VCardProperty&) const = default;
 };
 
 struct VCard {
     long number = 0;  // counted from 1 in the file
     std::vector<VCardProperty> properties;
+    bool operator==(const VCard&) const = default;
 };
 
 // At the card of that number.
