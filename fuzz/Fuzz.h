@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/HeadlessTerminal.h"
@@ -50,6 +52,35 @@ inline std::string escaped(std::string_view bytes) {
     return out;
 }
 
+// The pieces of an input as one.
+inline std::string joined(const std::vector<std::string>& pieces) {
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    return whole;
+}
+
+// Feeds the pieces to a reader of files and finishes it; the number and text of the `Refusal`
+// (an error of a broken input) it threw, if any.
+template <class Refusal, class Reader>
+std::optional<std::pair<long, std::string>> fedAndFinished(Reader& reader,
+                                                           const std::vector<std::string>& pieces) {
+    try {
+        for (const std::string& piece : pieces) reader.feed(piece);
+        reader.finish();
+    } catch (const Refusal& e) {
+        return std::pair<long, std::string>(e.number, e.what());
+    }
+    return std::nullopt;
+}
+
+// How a reader of a file took it, for a trace: "3 rows, refused: 7 a quote in the middle ...".
+inline void traceReading(std::size_t count, const char* items,
+                         const std::optional<std::pair<long, std::string>>& refusal) {
+    const std::string refused =
+        refusal ? std::to_string(refusal->first) + " " + refusal->second : "no";
+    std::fprintf(stderr, "%zu %s, refused: %s\n", count, items, refused.c_str());
+}
+
 // The cursor stands inside rows top to bottom, in a column of the screen.
 inline void checkCursor(const Screen& screen, int top = 1, int bottom = screenRows) {
     const CursorState& cursor = screen.cursor();
@@ -89,6 +120,13 @@ class Input {
     // A length byte (at most `longest`), then that many bytes.
     std::string counted(std::size_t longest) { return bytes(byte() % (longest + 1)); }
     std::string rest() { return bytes(text_.size()); }
+    // The rest as pieces, each a length byte (at most `longest`) and that many bytes: where an
+    // input that comes in pieces (a pipe, a terminal) is cut.
+    std::vector<std::string> pieces(std::size_t longest) {
+        std::vector<std::string> out;
+        while (!empty()) out.push_back(counted(longest));
+        return out;
+    }
 
   private:
     std::string_view text_;

@@ -33,12 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    1 + static_cast<int>(input.below(screenColumns)));
     const Screen before = console.screen();
 
-    std::vector<std::string> chunks;
-    std::string whole;
-    while (!input.empty()) {
-        chunks.push_back(input.counted(64));
-        whole += chunks.back();
-    }
+    const std::vector<std::string> chunks = input.pieces(64);
+    const std::string whole = fuzz::joined(chunks);
 
     TeletypeFilter chunked;
     std::string text;

@@ -83,29 +83,100 @@ inline constexpr std::array<std::string_view, 256> glyphs = {
 };
 static_assert(glyphs.size() == 256);
 
-// Decodes one UTF-8 sequence at text[pos], advancing pos. Malformed input yields U+FFFD.
-constexpr char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(pos);
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length == 0 || pos + length > text.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (int i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
+// UTF-8 as Unicode has it well-formed: no overlong form (C1 81 is no "A"), no surrogate (ED A0
+// to ED BF), nothing past U+10FFFF (F4 90 and up, F5 to FF). Bytes go in one at a time, from a
+// terminal, a command's output or a file. A malformed sequence gives one U+FFFD for its maximal
+// subpart, as Unicode recommends: the bytes that began a well-formed sequence before the byte
+// that cannot go on it, or one byte that begins none; the byte that breaks a sequence off
+// begins the next one.
+class Utf8Decoder {
+  public:
+    struct Step {
+        enum class Kind : std::uint8_t { more, character, malformed };
+        Kind kind = Kind::more;
+        char32_t code = 0;  // the character, or U+FFFD where malformed
+        bool taken = true;  // false: the byte broke the sequence off and is to be given again
+    };
+
+    // Pre: after a step that was not taken, the same byte comes again.
+    constexpr Step take(unsigned char byte) noexcept {
+        using Kind = Step::Kind;
+        if (missing_ == 0) {
+            low_ = 0x80, high_ = 0xBF;
+            if (byte < 0x80) return {Kind::character, byte};
+            if (byte >= 0xC2 && byte <= 0xDF) {
+                start(byte & 0x1F, 1);
+            } else if (byte >= 0xE0 && byte <= 0xEF) {
+                start(byte & 0x0F, 2);
+                if (byte == 0xE0) low_ = 0xA0;   // below: overlong
+                if (byte == 0xED) high_ = 0x9F;  // above: surrogates
+            } else if (byte >= 0xF0 && byte <= 0xF4) {
+                start(byte & 0x07, 3);
+                if (byte == 0xF0) low_ = 0x90;   // below: overlong
+                if (byte == 0xF4) high_ = 0x8F;  // above: past U+10FFFF
+            } else {
+                return {Kind::malformed, replacement};  // C0, C1, F5 to FF, a lone continuation
+            }
+            return {};
         }
-        cp = (cp << 6) | (byte(pos + i) & 0x3F);
+        if (byte < low_ || byte > high_) {
+            missing_ = 0;
+            return {Kind::malformed, replacement, false};
+        }
+        low_ = 0x80, high_ = 0xBF;
+        code_ = (code_ << 6) | (byte & 0x3F);
+        if (--missing_ > 0) return {};
+        return {Kind::character, code_};
     }
-    pos += length;
-    return cp;
+
+    // Gives `sink` the characters that the byte ends: none, one, or a U+FFFD for the sequence
+    // it broke off and then its own.
+    template <class Sink>
+    constexpr void add(unsigned char byte, Sink&& sink) {
+        Step step = take(byte);
+        if (!step.taken) {
+            sink(step.code);
+            step = take(byte);
+        }
+        if (step.kind != Step::Kind::more) sink(step.code);
+    }
+
+    constexpr bool pending() const noexcept { return missing_ > 0; }
+
+    static constexpr char32_t replacement = 0xFFFD;
+
+  private:
+    constexpr void start(char32_t bits, int missing) noexcept {
+        code_ = bits;
+        missing_ = missing;
+    }
+
+    char32_t code_ = 0;
+    int missing_ = 0;                         // continuation bytes still to come
+    unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next one
+};
+
+// Pre: pos < text.size(). Decodes the character at text[pos], advancing pos past it; a
+// malformed sequence gives U+FFFD and pos goes past its maximal subpart (at least one byte), a
+// sequence that the end cuts short gives U+FFFD and pos goes to the end.
+constexpr char32_t decodeUtf8(std::string_view text, std::size_t& pos) noexcept {
+    Utf8Decoder decoder;
+    while (pos < text.size()) {
+        const Utf8Decoder::Step step = decoder.take(static_cast<unsigned char>(text[pos]));
+        if (step.taken) ++pos;
+        if (step.kind != Utf8Decoder::Step::Kind::more) return step.code;
+    }
+    return Utf8Decoder::replacement;
+}
+
+// Whether all of `text` is well-formed UTF-8 (a U+FFFD written as EF BF BD is).
+constexpr bool isWellFormedUtf8(std::string_view text) noexcept {
+    Utf8Decoder decoder;
+    for (char c : text) {
+        if (decoder.take(static_cast<unsigned char>(c)).kind == Utf8Decoder::Step::Kind::malformed)
+            return false;
+    }
+    return !decoder.pending();
 }
 
 // The code point that a glyph entry stands for (byte 0 stands for U+0000).

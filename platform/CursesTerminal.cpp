@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Cp437.h"
 #include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/FrameWriter.h"
@@ -74,42 +75,6 @@ constexpr std::array<int, 7> handledSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTE
 // The terminal that an uncaught exception must restore before the program aborts.
 CursesTerminal::Impl* activeTerminal = nullptr;
 std::terminate_handler previousTerminate = nullptr;
-
-// Assembles the UTF-8 bytes that the terminal sends into characters. A byte that cannot be
-// part of a character gives U+FFFD and the bytes after it count on their own.
-class Utf8Reader {
-  public:
-    template <typename Sink>
-    void add(unsigned char byte, Sink&& sink) {
-        if (missing_ > 0 && (byte & 0xC0) == 0x80) {
-            code_ = (code_ << 6) | (byte & 0x3F);
-            if (--missing_ == 0) sink(code_);
-            return;
-        }
-        if (missing_ > 0) {
-            missing_ = 0;
-            sink(U'\uFFFD');
-        }
-        if (byte < 0x80) {
-            sink(byte);
-        } else if ((byte & 0xE0) == 0xC0) {
-            code_ = byte & 0x1F;
-            missing_ = 1;
-        } else if ((byte & 0xF0) == 0xE0) {
-            code_ = byte & 0x0F;
-            missing_ = 2;
-        } else if ((byte & 0xF8) == 0xF0) {
-            code_ = byte & 0x07;
-            missing_ = 3;
-        } else {
-            sink(U'\uFFFD');
-        }
-    }
-
-  private:
-    char32_t code_ = 0;
-    int missing_ = 0;
-};
 
 int millisUntil(Millis deadline, Millis now) {
     auto left = (deadline - now).count();
@@ -230,7 +195,7 @@ class CursesTerminal::Impl {
     Clock::time_point start_ = Clock::now();
 
     KeyDecoder decoder_;
-    Utf8Reader utf8_;
+    cp437::Utf8Decoder utf8_;    // of the bytes that the terminal sends
     std::deque<KeyEvent> keys_;  // decoded and not yet taken
     Millis escapeDelay_ = defaultEscapeDelay;
     Millis escapeDeadline_{0};

@@ -219,35 +219,16 @@ std::string TeletypeFilter::feed(std::string_view output) {
         auto byte = static_cast<unsigned char>(c);
         switch (state_) {
             case State::text:
-                if (!pendingUtf8_.empty()) {
-                    if ((byte & 0xC0) == 0x80) {
-                        pendingUtf8_.push_back(c);
-                        if (pendingUtf8_.size() == utf8Length_) endCharacter(out);
-                        continue;
+                // A byte that breaks a character off comes back as its own, an escape too.
+                utf8_.add(byte, [&](char32_t cp) {
+                    if (cp < 0x80) {
+                        textByte(static_cast<unsigned char>(cp), out);
+                        return;
                     }
-                    pendingUtf8_.clear();
-                    out.push_back('?');  // a character cut short
-                }
-                if (byte == esc) {
-                    state_ = State::escape;
-                } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' ||
-                           byte == '\a') {
-                    out.push_back(c);
-                } else if (byte < 0x20 || byte == 0x7f) {
-                    // other control codes do nothing on this screen
-                } else if (byte < 0x80) {
-                    out.push_back(c);
-                } else {
-                    utf8Length_ = (byte >> 5) == 0x6    ? 2
-                                  : (byte >> 4) == 0xE  ? 3
-                                  : (byte >> 3) == 0x1E ? 4
-                                                        : 0;
-                    if (utf8Length_ == 0) {
-                        out.push_back('?');
-                    } else {
-                        pendingUtf8_.push_back(c);
-                    }
-                }
+                    auto glyph = cp437::byteOf(cp);
+                    // Code points below 0x20 stand for the screen glyphs only inside the program.
+                    out.push_back(glyph && *glyph >= 0x20 ? static_cast<char>(*glyph) : '?');
+                });
                 break;
             case State::escape:
                 escapeByte(byte);
@@ -313,13 +294,16 @@ void TeletypeFilter::escapeByte(unsigned char byte) {
     }
 }
 
-void TeletypeFilter::endCharacter(std::string& out) {
-    std::size_t pos = 0;
-    char32_t cp = cp437::decodeUtf8(pendingUtf8_, pos);
-    auto byte = cp437::byteOf(cp);
-    // Code points below 0x20 stand for the screen glyphs only inside the program.
-    out.push_back(byte && *byte >= 0x20 ? static_cast<char>(*byte) : '?');
-    pendingUtf8_.clear();
+// Pre: `byte` is ASCII, in text.
+void TeletypeFilter::textByte(unsigned char byte, std::string& out) {
+    if (byte == esc) {
+        state_ = State::escape;
+    } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a') {
+        out.push_back(static_cast<char>(byte));
+    } else if (byte >= 0x20 && byte != 0x7f) {
+        out.push_back(static_cast<char>(byte));
+    }
+    // other control codes do nothing on this screen
 }
 
 std::string bytesForKey(const KeyEvent& key) {

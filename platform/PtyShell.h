@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Cp437.h"
 #include "platform/Shell.h"
 #include "platform/Terminal.h"
 
@@ -40,11 +41,10 @@ class TeletypeFilter {
   private:
     enum class State { text, escape, escapeOneMore, csi, string, stringEscape };
     void escapeByte(unsigned char byte);
-    void endCharacter(std::string& out);
+    void textByte(unsigned char byte, std::string& out);
 
     State state_ = State::text;
-    std::string pendingUtf8_;  // the first bytes of a character whose rest is still to come
-    std::size_t utf8Length_ = 0;
+    cp437::Utf8Decoder utf8_;  // holds the first bytes of a character whose rest is to come
 };
 
 // What a key sends to the command: characters as the UTF-8 of their glyph, Enter as CR,

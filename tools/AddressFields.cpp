@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Cp437.h"
+#include "tools/ShownValue.h"
 #include "tools/TextEncoding.h"
 
 namespace kartolino::tools {
@@ -250,7 +251,8 @@ void storeRecord(const AddressValues& values, bool cut, std::span<char> record,
         if (!missing && length <= width) continue;
         std::string what;
         if (missing)
-            what = "holds " + quoted(missingCharacters(value)) + ", which code page 437 lacks";
+            what = "holds " + quoted(shownValue(missingCharacters(value))) +
+                   ", which code page 437 lacks";
         if (length > width) {
             if (!what.empty()) what += "; ";
             what += "has " + std::to_string(length) + " characters, the field holds " +
@@ -267,8 +269,8 @@ void storeRecord(const AddressValues& values, bool cut, std::span<char> record,
 
 std::string describe(const FieldProblem& problem) {
     return std::string(fieldName(problem.field)) + " (" +
-           std::string(germanFieldName(problem.field)) + "): " + quoted(problem.value) + " " +
-           problem.what;
+           std::string(germanFieldName(problem.field)) + "): " + quoted(shownValue(problem.value)) +
+           " " + problem.what;
 }
 
 }  // namespace kartolino::tools

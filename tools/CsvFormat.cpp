@@ -18,6 +18,15 @@ namespace kartolino::tools {
 namespace {
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16Marks[] = {"\xFF\xFE", "\xFE\xFF"};  // little and big end first
+
+// Whether `start` may yet become one of the byte-order marks.
+bool beginsAMark(std::string_view start) noexcept {
+    auto begins = [&](std::string_view mark) {
+        return start.size() < mark.size() && mark.starts_with(start);
+    };
+    return begins(utf8Mark) || std::any_of(std::begin(utf16Marks), std::end(utf16Marks), begins);
+}
 constexpr char quote = '"';
 
 // No character counts as padding: blanks at a field's edges are part of it (RFC 4180).
@@ -77,8 +86,9 @@ CsvSharing CsvSharing::byProcessors() noexcept {
 
 // Whole rows of the input, and how parsing them went.
 struct CsvReader::Piece {
-    std::string bytes;  // begins at the start of a row, outside quotes
-    bool last = false;  // the end of the input: an unfinished row is finished or refused
+    std::string bytes;       // begins at the start of a row, outside quotes
+    bool last = false;       // the end of the input: an unfinished row is finished or refused
+    bool inLongRow = false;  // ends inside a row longer than any taken: it is refused
     std::unique_ptr<Work> work;
     long lines = 0;  // line feeds in the piece
     struct Error {
@@ -94,7 +104,11 @@ struct CsvReader::Piece {
 // soon as it is whole.
 class CsvReader::Parser {
   public:
-    explicit Parser(char separator) noexcept : separator_(separator) { init(); }
+    // `tooLong` is the text for a row longer than `longestRow`.
+    Parser(char separator, std::size_t longestRow, const std::string& tooLong) noexcept
+        : separator_(separator), longestRow_(longestRow), tooLong_(tooLong) {
+        init();
+    }
     ~Parser() { csv_free(&parser_); }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -111,15 +125,18 @@ class CsvReader::Parser {
         const std::string& bytes = piece.bytes;
         std::size_t parsed =
             csv_parse(&parser_, bytes.data(), bytes.size(), fieldDone, rowDone, this);
-        if (!piece.failure && parsed != bytes.size()) {
+        if (stopped()) {
+            // at a row too long, or at what the work threw
+        } else if (parsed != bytes.size()) {
             refuse(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(parsed),
                               '\n'),
                    csv_error(&parser_) == CSV_EPARSE
                        ? "a quote in the middle of a field (a field with quotes must be enclosed "
                          "in quotes, and its own quotes doubled)"
                        : csv_strerror(csv_error(&parser_)));
-        } else if (!piece.failure && piece.last &&
-                   csv_fini(&parser_, fieldDone, rowDone, this) != 0) {
+        } else if (piece.inLongRow) {
+            refuse(rowEnds_.empty() ? line_ : rowLine_, tooLong_.c_str());
+        } else if (piece.last && csv_fini(&parser_, fieldDone, rowDone, this) != 0 && !stopped()) {
             refuse(lineOfOpenQuote(bytes),
                    "a quoted field is not closed before the end of the file");
         }
@@ -132,11 +149,18 @@ class CsvReader::Parser {
         csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
         csv_set_delim(&parser_, static_cast<unsigned char>(separator_));
         csv_set_space_func(&parser_, noSpace);
+        // libcsv grows a field's room by this much at a time: a long field (up to the longest
+        // row, or three times that where a row too long is cut off) takes a few hundred steps,
+        // not tens of thousands.
+        csv_set_blk_size(&parser_, 16 * 1024);
     }
     void restart() noexcept {
         csv_free(&parser_);
         init();
     }
+
+    // The rows after a refusal or a throw are not worked on.
+    bool stopped() const noexcept { return piece_->error || piece_->failure; }
 
     void refuse(long line, const char* what) noexcept {
         try {
@@ -175,9 +199,14 @@ class CsvReader::Parser {
     // libcsv's callbacks: C code calls them, so nothing is thrown through it.
     static void fieldDone(void* data, std::size_t size, void* self) noexcept {
         auto* parser = static_cast<Parser*>(self);
-        if (parser->piece_->failure) return;
+        if (parser->stopped()) return;
         const char* text = data ? static_cast<const char*>(data) : "";
         if (parser->rowEnds_.empty()) parser->rowLine_ = parser->line_;
+        // The row's fields so far and a separator after each.
+        if (parser->rowBytes_.size() + parser->rowEnds_.size() + size > parser->longestRow_) {
+            parser->refuse(parser->rowLine_, parser->tooLong_.c_str());
+            return;
+        }
         parser->line_ += lineFeedsIn(text, size);
         try {
             parser->rowBytes_.append(text, size);
@@ -193,7 +222,7 @@ class CsvReader::Parser {
         auto* parser = static_cast<Parser*>(self);
         Piece& piece = *parser->piece_;
         if (terminator == '\n') ++parser->line_;
-        if (parser->rowEnds_.empty() || piece.failure) return;
+        if (parser->rowEnds_.empty() || parser->stopped()) return;
         try {
             parser->fields_.clear();
             std::size_t start = 0;
@@ -210,6 +239,8 @@ class CsvReader::Parser {
     }
 
     char separator_;
+    std::size_t longestRow_;
+    const std::string& tooLong_;
     csv_parser parser_{};
     Piece* piece_ = nullptr;
     long line_ = 0;                         // line feeds so far in the piece
@@ -222,10 +253,11 @@ class CsvReader::Parser {
 // Threads that parse the pieces, and do their work, in the order they come.
 class CsvReader::Helpers {
   public:
-    Helpers(unsigned count, char separator) {
+    Helpers(unsigned count, char separator, std::size_t longestRow, const std::string& tooLong) {
         for (unsigned i = 0; i < count; ++i) {
             try {
-                threads_.emplace_back([this, separator] { work(separator); });
+                threads_.emplace_back(
+                    [=, this, &tooLong] { work(separator, longestRow, tooLong); });
             } catch (const std::system_error&) {
                 break;  // the ones that started do the work
             }
@@ -261,8 +293,8 @@ class CsvReader::Helpers {
     }
 
   private:
-    void work(char separator) noexcept {
-        Parser parser(separator);
+    void work(char separator, std::size_t longestRow, const std::string& tooLong) noexcept {
+        Parser parser(separator, longestRow, tooLong);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
@@ -327,7 +359,11 @@ class RowsInOrder : public CsvReader::Work {
 }  // namespace
 
 CsvReader::CsvReader(Row header, MakeWork makeWork, CsvSharing sharing)
-    : header_(std::move(header)), makeWork_(std::move(makeWork)), sharing_(sharing) {
+    : header_(std::move(header)),
+      makeWork_(std::move(makeWork)),
+      sharing_(sharing),
+      tooLong_("a row longer than " + sizeText(sharing_.longestRow) +
+               ", far more than an address holds") {
     sharing_.pieceBytes = std::max<std::size_t>(sharing_.pieceBytes, 1);
 }
 
@@ -360,9 +396,10 @@ void CsvReader::finish() {
 // end outside quotes after something other than line ends).
 void CsvReader::lookForHeader(bool atEnd) {
     if (!markChecked_) {
-        if (!atEnd && rest_.size() < utf8Mark.size() && utf8Mark.starts_with(rest_)) return;
+        if (!atEnd && beginsAMark(rest_)) return;
         markChecked_ = true;
-        if (rest_.starts_with("\xFF\xFE") || rest_.starts_with("\xFE\xFF")) {
+        if (std::any_of(std::begin(utf16Marks), std::end(utf16Marks),
+                        [&](std::string_view mark) { return rest_.starts_with(mark); })) {
             throw CsvError(1, "the file is in UTF-16: save it as UTF-8 (\"CSV UTF-8\") instead");
         }
         if (rest_.starts_with(utf8Mark)) {
@@ -381,19 +418,39 @@ void CsvReader::lookForHeader(bool atEnd) {
             }
             continue;
         }
+        if (!headerContent_) dropBlankLines();
         headerContent_ = true;
     }
-    if (atEnd && headerContent_) start(rest_.size(), true);
+    if (!headerContent_) dropBlankLines();
+    if (atEnd && headerContent_) {
+        start(rest_.size(), true);
+    } else if (rest_.size() > longestRowInFile()) {
+        throw CsvError(line_, tooLong_);
+    }
+}
+
+// The blank lines before the header row, rest_[0, scanned_), are counted and dropped: however
+// many there are, they take no room.
+void CsvReader::dropBlankLines() {
+    line_ += std::count(rest_.begin(), rest_.begin() + static_cast<std::ptrdiff_t>(scanned_), '\n');
+    rest_.erase(0, scanned_);
+    scanned_ = 0;
+}
+
+// A row whose fields and separators hold at most longestRow bytes takes at most three times as
+// many in the file: a field is at most twice as long in quotes (each of its quotes doubled) and
+// two enclosing quotes longer, and an empty field is one byte (its separator) or three ("",).
+// A row longer than this in the file is too long whatever it holds.
+std::size_t CsvReader::longestRowInFile() const noexcept {
+    return 3 * sharing_.longestRow + 2;
 }
 
 // The header row is whole (or the input ended): its separator is known, it is handed on on
 // this thread, and the pieces after it may be shared out.
 void CsvReader::start(std::size_t headerBytes, bool last) {
-    std::string_view header(rest_.data(), headerBytes);
-    header.remove_prefix(header.find_first_not_of("\r\n"));  // blank lines before it
-    separator_ = separatorOf(header);
+    separator_ = separatorOf(std::string_view(rest_.data(), headerBytes));
     started_ = true;
-    parser_ = std::make_unique<Parser>(separator_);
+    parser_ = std::make_unique<Parser>(separator_, sharing_.longestRow, tooLong_);
     Piece& piece = cut(headerBytes, last);
     piece.work = std::make_unique<RowsInOrder>(header_);
     parser_->parse(piece);
@@ -417,7 +474,15 @@ void CsvReader::cutPieces() {
         inQuotes_ ^= (quotes & 1) != 0;
         scanned_ = std::max(scanned_, least);
         std::size_t end = 0;
-        if (!rowEnd(end)) return;  // the row goes on past what is held
+        if (!rowEnd(end)) {
+            // The row that holds byte `least` goes on past what is held: so long, it is
+            // refused, after the rows before it.
+            if (rest_.size() - least > longestRowInFile()) {
+                share(rest_.size(), false, true);
+                handOnDone(true);  // throws
+            }
+            return;
+        }
         share(end, false);
     }
 }
@@ -455,6 +520,7 @@ CsvReader::Piece& CsvReader::cut(std::size_t bytes, bool last) {
     scanned_ = 0;  // rest_ begins a row, outside quotes
     inQuotes_ = false;
     piece->last = last;
+    piece->inLongRow = false;
     piece->done = false;
     Piece& made = *piece;
     inOrder_.push_back(std::move(piece));
@@ -462,12 +528,14 @@ CsvReader::Piece& CsvReader::cut(std::size_t bytes, bool last) {
 }
 
 // Cuts a piece of rows after the header and has it parsed and worked on, here or by a helper.
-void CsvReader::share(std::size_t bytes, bool last) {
+void CsvReader::share(std::size_t bytes, bool last, bool inLongRow) {
     Piece& piece = cut(bytes, last);
+    piece.inLongRow = inLongRow;
     if (!piece.work) piece.work = makeWork_();
     piece.work->cut();
     if (!last && !helpers_ && sharing_.helpers > 0) {
-        helpers_ = std::make_unique<Helpers>(sharing_.helpers, separator_);
+        helpers_ =
+            std::make_unique<Helpers>(sharing_.helpers, separator_, sharing_.longestRow, tooLong_);
         if (helpers_->count() == 0) {
             helpers_.reset();
             sharing_.helpers = 0;

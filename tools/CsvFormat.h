@@ -25,10 +25,13 @@ struct CsvError : InputError {
     using InputError::InputError;
 };
 
-// How a CsvReader shares its parsing out.
+// How a CsvReader shares its parsing out, and the longest row it takes.
 struct CsvSharing {
     unsigned helpers = 0;                 // threads that parse; none: all on the caller's
     std::size_t pieceBytes = 128 * 1024;  // the least bytes of a piece
+    // Bytes of a row's fields and the separators between them (its quotes not counted): a row
+    // with more is refused.
+    std::size_t longestRow = longestInputRow;
     // Helpers by the processors that the program may use, a few at most.
     static CsvSharing byProcessors() noexcept;
 };
@@ -71,7 +74,9 @@ class CsvReader {
     CsvReader& operator=(const CsvReader&) = delete;
 
     // Throw CsvError for a broken file (a quote in the wrong place, a quoted field that the
-    // end cuts off, UTF-16), and what the header row and the work threw.
+    // end cuts off, a row longer than sharing.longestRow, UTF-16), and what the header row and
+    // the work threw. A row too long is refused as soon as the bytes held show it, so that
+    // the memory stays a few times longestRow whatever the input.
     void feed(std::string_view bytes);
     void finish();
 
@@ -84,11 +89,13 @@ class CsvReader {
     class Helpers;
 
     void lookForHeader(bool atEnd);
+    void dropBlankLines();
     void start(std::size_t headerBytes, bool last);
     void cutPieces();
     bool rowEnd(std::size_t& end);
     Piece& cut(std::size_t bytes, bool last);
-    void share(std::size_t bytes, bool last);
+    void share(std::size_t bytes, bool last, bool inLongRow = false);
+    std::size_t longestRowInFile() const noexcept;
     void handOnDone(bool all);
     void handOn(Piece& piece);
 
@@ -100,6 +107,7 @@ class CsvReader {
     bool headerContent_ = false;  // a byte other than a line end seen before its end
     char separator_ = 0;
     bool byteOrderMark_ = false;
+    std::string tooLong_;      // what a row too long is refused with
     std::string rest_;         // the bytes after the last piece, from the start of a row
     std::size_t scanned_ = 0;  // bytes of rest_ looked at for the end of a piece
     bool inQuotes_ = false;    // after an odd number of quotes in them

@@ -228,8 +228,11 @@ void EscpReader::print(std::uint8_t byte) {
         lineFeed();
         printed.x = 0;
     }
-    chars_.push_back(printed);
     x_ = printed.x + printed.width();
+    std::uint8_t& strikes = strikes_[static_cast<std::size_t>(printed.x)];
+    if (strikes == mostStrikes) return;  // the carriage moves on all the same
+    ++strikes;
+    chars_.push_back(printed);
 }
 
 // A line feed also returns the carriage to the left margin (ESC/P).
@@ -248,6 +251,7 @@ void EscpReader::formFeed() {
 void EscpReader::endLine() {
     if (chars_.empty()) return;
     sink_.line(line_, chars_);
+    for (const PrintedChar& c : chars_) strikes_[static_cast<std::size_t>(c.x)] = 0;
     chars_.clear();
     pagePrinted_ = true;
 }

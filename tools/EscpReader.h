@@ -3,6 +3,7 @@
 // a PageSink, warnings to a callback; nothing here draws or touches a file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -19,6 +20,9 @@ inline constexpr int normalPitch = 12;
 inline constexpr int condensedPitch = 7;
 inline constexpr int lineWidth = 960;
 inline constexpr int linesPerInch = 6;
+// Characters struck at one place of a line: more add nothing that paper would show, and a
+// print of endless overstrikes (a character and CR, again and again) must not fill the memory.
+inline constexpr int mostStrikes = 4;
 
 struct PrintedChar {
     int x = 0;              // left edge, in 1/120 inch
@@ -33,7 +37,8 @@ class PageSink {
   public:
     virtual ~PageSink() = default;
     // One finished printer line (0 is the top line of the page), in the order printed: a
-    // character struck over another after a carriage return comes later.
+    // character struck over another after a carriage return comes later, mostStrikes at one
+    // place at most.
     virtual void line(int lineOnPage, std::span<const PrintedChar> chars) = 0;
     // The paper has moved to the top of the next page. `lines` is the length of the page that
     // ends.
@@ -103,7 +108,8 @@ class EscpReader {
     int line_ = 0;
     bool pagePrinted_ = false;  // some line of the current page went to the sink
     std::uint64_t pagesEnded_ = 0;
-    std::vector<PrintedChar> chars_;  // of the current line
+    std::vector<PrintedChar> chars_;                 // of the current line
+    std::array<std::uint8_t, lineWidth> strikes_{};  // of chars_ at each place
 };
 
 }  // namespace kartolino::tools

@@ -80,6 +80,10 @@ void PdfPages::line(int lineOnPage, std::span<const PrintedChar> chars) {
 }
 
 void PdfPages::pageEnd(int lines) {
+    if (static_cast<std::size_t>(pagesDrawn_) + pendingBlankPages_.size() >= mostPages) {
+        throw std::runtime_error("the print has more than " + std::to_string(mostPages) +
+                                 " pages: no PDF written");
+    }
     if (!pageHasInk_) {
         pendingBlankPages_.push_back(lines);
         page_.clear();

@@ -28,6 +28,9 @@ struct PdfLayout {
 
 class PdfPages : public PageSink {
   public:
+    // Pages of a print, blank ones included: a stream of form feeds is no print to keep.
+    static constexpr int mostPages = 10'000;
+
     // Takes the PDF's bytes piece by piece; false stops the writing with an error.
     using Write = std::function<bool(std::string_view bytes)>;
     PdfPages(PdfLayout layout, const MonoFonts& fonts, Write write);
@@ -36,6 +39,7 @@ class PdfPages : public PageSink {
     PdfPages& operator=(const PdfPages&) = delete;
 
     void line(int lineOnPage, std::span<const PrintedChar> chars) override;
+    // Fails with std::runtime_error for the page after mostPages.
     void pageEnd(int lines) override;
 
     // Ends the document: blank pages after the last printed one are left out. Fails with

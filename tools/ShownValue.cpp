@@ -25,6 +25,8 @@ std::size_t printableSequence(std::string_view text, std::size_t pos) noexcept {
     const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
     if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     if (cp >= 0x80 && cp < 0xA0) return 0;  // C1 controls steer terminals too
+    // The marks that turn the direction of text around would make a message read otherwise.
+    if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return 0;
     return length;
 }
 

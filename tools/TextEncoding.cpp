@@ -75,13 +75,14 @@ bool lowerCasedIs(std::string_view text, std::string_view lower) noexcept {
 }
 
 bool isValidUtf8(std::string_view text) noexcept {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        // The code page's decoder gives U+FFFD for a malformed sequence and then moves on by
-        // one byte; U+FFFD itself is written with three.
-        if (cp437::decodeUtf8(text, pos) == 0xFFFD && pos - start != 3) return false;
-    }
-    return true;
+    return cp437::isWellFormedUtf8(text);
+}
+
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t kib = 1024, mib = kib * kib;
+    if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+    if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 namespace {

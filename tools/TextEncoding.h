@@ -2,6 +2,7 @@
 // "ANSI" code page. The decision is made once per input, at its first character beyond ASCII.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@ bool lowerCasedIs(std::string_view text, std::string_view lower) noexcept;  // w
 bool isAscii(std::string_view text) noexcept;
 bool isValidUtf8(std::string_view text) noexcept;
 std::string windows1252ToUtf8(std::string_view text);
+
+// The most bytes of a row or a line that a reader of other programs' files takes: far more
+// than the eleven fields of an address hold, and few enough that a file without a line end
+// (or a stream of zeros) is refused before it fills the memory.
+inline constexpr std::size_t longestInputRow = std::size_t{1} << 20;
+// "1 MiB", "64 KiB", "100 bytes": a number of bytes as a message gives it.
+std::string sizeText(std::size_t bytes);
 
 // A broken input, at a line or card counted from 1.
 struct InputError : std::runtime_error {

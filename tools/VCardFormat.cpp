@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "tools/ShownValue.h"
 
 namespace kartolino::tools {
 
@@ -15,6 +16,11 @@ constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
 bool isContinuation(unsigned char byte) noexcept {
     return (byte & 0xC0) == 0x80;
+}
+
+// A line that begins with a blank or a tab continues the one before it (unfolding).
+bool folds(std::string_view line) noexcept {
+    return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
 
 // A content line, folded: no line longer than 75 bytes, a UTF-8 character never split.
@@ -231,7 +237,8 @@ std::string component(std::string_view value, std::size_t index, std::string_vie
     return out;
 }
 
-VCardReader::VCardReader(Card card) : card_(std::move(card)) {}
+VCardReader::VCardReader(Card card, std::size_t longest)
+    : card_(std::move(card)), longest_(longest) {}
 
 void VCardReader::feed(std::string_view bytes) {
     if (atStart_) {
@@ -254,10 +261,14 @@ void VCardReader::feed(std::string_view bytes) {
         std::size_t end = bytes.find('\n');
         if (end == std::string_view::npos) {
             partial_ += bytes;
+            // Where it ends, a CR may go.
+            if (partial_.size() > longest_ + 1)
+                tooLong(folds(partial_) && !logical_.empty() ? logicalLine_ : lines_ + 1);
             return;
         }
         partial_ += bytes.substr(0, end);
         bytes.remove_prefix(end + 1);
+        ++lines_;
         if (!partial_.empty() && partial_.back() == '\r') partial_.pop_back();
         physicalLine(partial_);
         partial_.clear();
@@ -272,6 +283,7 @@ void VCardReader::finish() {
         feed(held);
     }
     if (!partial_.empty()) {
+        ++lines_;
         if (partial_.back() == '\r') partial_.pop_back();
         physicalLine(partial_);
         partial_.clear();
@@ -281,22 +293,34 @@ void VCardReader::finish() {
     if (inCard_) throw VCardError(current_.number, "the card has no END:VCARD");
 }
 
-// A line that begins with a blank or a tab continues the one before it (unfolding).
+// Pre: `line` is line lines_.
 void VCardReader::physicalLine(std::string_view line) {
-    if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+    if (folds(line)) {
+        if (logical_.empty()) logicalLine_ = lines_;
+        if (logical_.size() + line.size() - 1 > longest_) tooLong(logicalLine_);
         logical_.append(line.substr(1));
         return;
     }
+    if (line.size() > longest_) tooLong(lines_);
     logicalLine(logical_);
     logical_.assign(line);
+    logicalLine_ = lines_;
+}
+
+long VCardReader::cardNumber() const noexcept {
+    return inCard_ ? current_.number : cards_ + 1;
+}
+
+void VCardReader::tooLong(long line) const {
+    throw VCardError(cardNumber(), "line " + std::to_string(line) + " is longer than " +
+                                       sizeText(longest_) + ", far more than an address holds");
 }
 
 void VCardReader::logicalLine(std::string_view raw) {
     if (raw.find_first_not_of(" \t") == std::string_view::npos) return;
     std::string_view line = raw;
     if (!decoder_.decode(line, converted_)) {
-        throw VCardError(inCard_ ? current_.number : cards_ + 1,
-                         "the text is not valid UTF-8, although earlier text was");
+        throw VCardError(cardNumber(), "the text is not valid UTF-8, although earlier text was");
     }
     std::size_t colon = findOutsideQuotes(line, ':');
     if (colon == std::string_view::npos) return;  // not a content line
@@ -312,6 +336,7 @@ void VCardReader::logicalLine(std::string_view raw) {
         inCard_ = true;
         current_.number = ++cards_;
         used_ = 0;
+        cardBytes_ = 0;
         return;
     }
     if (lowerCasedIs(name, "end") && lowerCasedIs(value, "vcard")) {
@@ -322,6 +347,13 @@ void VCardReader::logicalLine(std::string_view raw) {
         return;
     }
     if (!inCard_) return;
+    // A card may hold one line of the longest and a few more; each line counts with its line
+    // end, as a property of nothing takes room too.
+    cardBytes_ += raw.size() + 1;
+    if (cardBytes_ > 2 * longest_) {
+        throw VCardError(current_.number, "the card is longer than " + sizeText(2 * longest_) +
+                                              ", far more than an address holds");
+    }
     // The properties of the card before are filled anew, their room kept.
     if (used_ == current_.properties.size()) current_.properties.emplace_back();
     VCardProperty& property = current_.properties[used_++];
@@ -385,7 +417,7 @@ void addressOfCard(const VCard& card, CardAddress& out) {
             appendJoined(where, component(other.value, 2, ", "), " ");
             appendJoined(where, component(other.value, 5, " "), " ");
             appendJoined(where, component(other.value, 3, " "), " ");
-            out.leftOut.push_back("ADR \"" + where + "\"");
+            out.leftOut.push_back("ADR \"" + shownValue(where) + "\"");
         }
     }
 
@@ -393,13 +425,13 @@ void addressOfCard(const VCard& card, CardAddress& out) {
                                                       {Telephone::fax, Field::fax},
                                                       {Telephone::telex, Field::telex}};
     for (const auto& [kind, into] : telephones) {
-        auto ofKind = [kind](const VCardProperty& tel) { return kindOf(tel) == kind; };
+        auto ofKind = [wanted = kind](const VCardProperty& tel) { return kindOf(tel) == wanted; };
         const VCardProperty* chosen = preferred(card, "TEL", ofKind);
         if (chosen == nullptr) continue;
         field(into) = telephoneNumber(*chosen);
         for (const VCardProperty& other : card.properties) {
             if (&other != chosen && other.name == "TEL" && ofKind(other))
-                out.leftOut.push_back("TEL \"" + telephoneNumber(other) + "\"");
+                out.leftOut.push_back("TEL \"" + shownValue(telephoneNumber(other)) + "\"");
         }
     }
 
@@ -419,7 +451,7 @@ void addressOfCard(const VCard& card, CardAddress& out) {
             field(remarks[line]) = text;
         } else if (!text.empty()) {
             out.leftOut.push_back("NOTE line " + std::to_string(line + 1) + " \"" +
-                                  std::string(text) + "\"");
+                                  shownValue(text) + "\"");
         }
         start = end + 1;
     }

@@ -23,11 +23,13 @@ struct VCardProperty {
     std::string name;                                             // upper case, without its group
     std::vector<std::pair<std::string, std::string>> parameters;  // names in upper case
     std::string value;                                            // as written, escapes included
+    bool operator==(const VCardProperty&) const = default;
 };
 
 struct VCard {
     long number = 0;  // counted from 1 in the file
     std::vector<VCardProperty> properties;
+    bool operator==(const VCard&) const = default;
 };
 
 // At the card of that number.
@@ -38,9 +40,13 @@ struct VCardError : InputError {
 class VCardReader {
   public:
     using Card = std::function<void(const VCard& card)>;
-    explicit VCardReader(Card card);
+    // A line (unfolded) of more than `longest` bytes is refused, and a card of more than twice
+    // as many.
+    explicit VCardReader(Card card, std::size_t longest = longestInputRow);
 
-    // Throw VCardError for a card without its end, or text that mixes encodings.
+    // Throw VCardError for a card without its end, text that mixes encodings, or a line or a
+    // card too long: as soon as the bytes held show it, so that the memory stays that of a
+    // few lines whatever the input.
     void feed(std::string_view bytes);
     void finish();
     bool hadByteOrderMark() const noexcept { return byteOrderMark_; }
@@ -48,11 +54,17 @@ class VCardReader {
   private:
     void physicalLine(std::string_view line);
     void logicalLine(std::string_view line);
+    long cardNumber() const noexcept;  // of the card that the line read belongs to
+    [[noreturn]] void tooLong(long line) const;
 
     Card card_;
+    std::size_t longest_;
     TextDecoder decoder_;
-    std::string partial_;  // a physical line not yet ended
-    std::string logical_;  // the unfolded line being gathered
+    std::string partial_;        // a physical line not yet ended
+    std::string logical_;        // the unfolded line being gathered
+    long lines_ = 0;             // physical lines ended so far
+    long logicalLine_ = 0;       // where logical_ begins
+    std::size_t cardBytes_ = 0;  // of the lines of the current card
     bool atStart_ = true;
     bool byteOrderMark_ = false;
     bool inCard_ = false;

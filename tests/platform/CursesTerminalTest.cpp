@@ -221,5 +221,17 @@ TEST(CursesTerminal, ALongerEscapeDelayJoinsASplitSequence) {
     }
 }
 
+// A key's bytes that are not well-formed UTF-8 are no character: an overlong "A" is two keys the
+// code page lacks, not an "A".
+TEST(CursesTerminal, MalformedUtf8IsNoCharacter) {
+    using Kind = KeyEvent::Kind;
+    PtyRig pty;
+    CursesTerminal terminal(pty.in, pty.out);
+    pty.type("\xc1\x81\xc3\xbc");
+    const KeyEvent expected[] = {
+        {Kind::unmappable, 0}, {Kind::unmappable, 0}, {Kind::character, 0x81}};
+    for (const KeyEvent& key : expected) EXPECT_EQ(terminal.nextKey(terminal.now() + 2000ms), key);
+}
+
 }  // namespace
 }  // namespace kartolino

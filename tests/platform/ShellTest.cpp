@@ -151,7 +151,10 @@ TEST(TeletypeFilter, KeepsTextAcrossChunksAndDropsSequences) {
           "a"},
          "?a"},  // cut short
         {{"\xff\x80"}, "??"},
-        {{"\xf0\x9f\x98\x80"}, "?"},  // not in the code page
+        {{"\xf0\x9f\x98\x80"}, "?"},   // not in the code page
+        {{"\xc1", "\x81"}, "??"},      // an overlong "A" is no "A"
+        {{"\xed\xa0\x80"}, "???"},     // nor a surrogate a character
+        {{"\xe2\x95\x1b[1mx"}, "?x"},  // an escape breaks a character off
         {{"\x1b[", "1;3", "1mrot\x1b", "[0m"}, "rot"},
         {{"\x1b]0;Titel\x1b", "\\x"}, "x"},  // string ended by ESC backslash
         {{"\x1b]2;T\ay"}, "y"},

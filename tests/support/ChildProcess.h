@@ -2,9 +2,11 @@
 // open files, or under a limit that belongs to the whole process (a file size limit).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/Failure.h"
@@ -83,5 +85,20 @@ class HeldByAnotherCopy {
     int release_ = -1;
     bool holds_ = false;
 };
+
+// How much the peak memory of a child process grows while it runs `work`, in MiB (254 for that
+// or more, 255 where `work` throws).
+inline int memoryGrownMiB(const std::function<void()>& work) {
+    return inChildProcess([&] {
+        auto peak = [] {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_maxrss / 1024;  // KiB to MiB
+        };
+        const long before = peak();
+        work();
+        return static_cast<int>(std::min(peak() - before, 254L));
+    });
+}
 
 }  // namespace kartolino::test

@@ -90,6 +90,19 @@ TEST(AddressFields, StoresValuesOrSaysWhatDoesNotFit) {
     }
 }
 
+// A value from someone else's file cannot steer the terminal that shows the message, nor flood it.
+TEST(AddressFields, AValueThatDoesNotFitIsShownEscapedAndCut) {
+    AddressText values;
+    values[indexOf(Field::firstName)] = "\x1b[2J" + std::string(100, 'y');
+    std::string record(addressRecordLength, ' ');
+    std::vector<FieldProblem> problems;
+    storeRecord(values, false, record, problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(describe(problems[0]), "firstName (Vorname): \"\\x1b[2J" + std::string(36, 'y') +
+                                         "…\" holds \"\\x1b\", which code page 437 lacks; has 104 "
+                                         "characters, the field holds 15");
+}
+
 TEST(AddressFields, SmileyGlyphsAreNoStoredCharacters) {
     AddressText values;
     values[indexOf(Field::firstName)] = "☺\x01";
@@ -105,6 +118,8 @@ TEST(TextEncoding, Windows1252AndUtf8) {
     EXPECT_TRUE(isValidUtf8("äöü €\xEF\xBF\xBD"));
     EXPECT_FALSE(isValidUtf8("\xe4"));
     EXPECT_FALSE(isValidUtf8("a\xc3"));
+    for (const char* malformed : {"\xc1\x81", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+        EXPECT_FALSE(isValidUtf8(malformed)) << "overlong, a surrogate, past U+10FFFF";
     auto decoded = [](TextDecoder& decoder, std::string_view text) -> std::optional<std::string> {
         std::string room;
         if (!decoder.decode(text, room)) return std::nullopt;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace kartolino::tools {
 namespace {
@@ -140,15 +143,109 @@ TEST(CsvFormat, RefusesABrokenFileNamingTheLine) {
     };
     for (const Case& c : cases) {
         for (CsvSharing sharing : {CsvSharing{}, CsvSharing{0, 1}, CsvSharing{3, 1}}) {
-            try {
-                readCsv(c.bytes, 0, sharing);
-                ADD_FAILURE() << "accepted: " << c.bytes;
-            } catch (const CsvError& e) {
-                EXPECT_EQ(e.number, c.line) << c.bytes << " " << sharing.helpers << " helpers";
-                EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+            for (std::size_t feed : {0, 1}) {  // whole, or byte by byte
+                try {
+                    readCsv(c.bytes, feed, sharing);
+                    ADD_FAILURE() << "accepted: " << c.bytes;
+                } catch (const CsvError& e) {
+                    EXPECT_EQ(e.number, c.line)
+                        << c.bytes << " " << sharing.helpers << " helpers, fed by " << feed;
+                    EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+                }
             }
         }
     }
+}
+
+// No address holds a row of more than a mebibyte: such a row is refused at its line, after the
+// rows before it, on this thread or on helpers.
+TEST(CsvFormat, RefusesARowLongerThanAnAddressCanHold) {
+    const std::size_t most = longestInputRow;
+    const std::string x(most, 'x');
+    const std::string tooLong = "a row longer than 1 MiB, far more than an address holds";
+    struct Case {
+        std::string bytes;
+        std::size_t rows;  // read, or refused at `line` with `what`
+        long line = 0;
+        std::string what = "";
+    };
+    const Case cases[] = {
+        {"a,b\n1,2\n" + x + "x\n3,4\n", 0, 3, tooLong},
+        {"a,b\n1,2\n" + x + "\n3,4\n", 4},           // just short enough
+        {"\n\r\n" + x + "x", 0, 3, tooLong},         // the header row
+        {"a\n" + x.substr(4) + ",\"\"\"\",b\n", 2},  // its quotes are not counted
+        {"a\n" + x.substr(4) + ",\"\"\"\",bc\n", 0, 2, tooLong},
+        {"a\n" + std::string(most, ','), 2},  // empty fields and separators
+        {"a\n" + std::string(most + 1, ','), 0, 2, tooLong},
+        {"a\n1\n\"x\n" + std::string(most, '\n') + "\"\n", 0, 3, tooLong},  // in quotes
+        {"a,b\nx\"y\n" + x + "x\n", 0, 2, "a quote in the middle"},  // what comes before first
+    };
+    for (const Case& c : cases) {
+        for (CsvSharing sharing : {CsvSharing{}, CsvSharing{0, 1000}, CsvSharing{3, 1000}}) {
+            SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 12)) + " " +
+                         std::to_string(sharing.helpers) + " helpers");
+            try {
+                EXPECT_EQ(readCsv(c.bytes, 1 << 16, sharing).rows.size(), c.rows);
+            } catch (const CsvError& e) {
+                EXPECT_EQ(e.number, c.line);
+                EXPECT_TRUE(std::string(e.what()).starts_with(c.what)) << e.what();
+            }
+        }
+    }
+}
+
+// `start`, then the byte `endless` without end, fed in pieces of 64 KiB: how many bytes were
+// fed when the reader refused them, and the line it named (0: not refused after 50 MiB).
+std::size_t bytesFedUntilRefused(const std::string& start, char endless, CsvSharing sharing,
+                                 long& line) {
+    CsvReader reader([](long, CsvReader::Fields) {}, sharing);
+    const std::string more(1 << 16, endless);
+    std::size_t fed = 0;
+    try {
+        reader.feed(start);
+        for (fed = start.size(); fed < 50u << 20; fed += more.size()) reader.feed(more);
+    } catch (const CsvError& e) {
+        line = e.number;
+        return fed;
+    }
+    return 0;
+}
+
+// A row without end (a stream of zeros, an endless quoted field) is refused within a few MiB,
+// whatever the size of the pieces; blank lines without end before the header take no room.
+TEST(CsvFormat, AnEndlessRowIsRefusedWithinAFewMebibytes) {
+    struct Case {
+        std::string start;
+        char endless;
+        long line;
+    };
+    const Case cases[] = {
+        {"", '\0', 1},
+        {"\n\n", 'x', 3},
+        {"a,b\n1,2\n", '\0', 3},
+        {"a,b\n1,2\n\"", '\n', 3},  // line breaks in a quoted field
+        {"a,b\n1,2\n\"", ',', 3},
+    };
+    for (const Case& c : cases) {
+        for (CsvSharing sharing : {CsvSharing{}, CsvSharing{0, 1000}, CsvSharing{3, 1000}}) {
+            SCOPED_TRACE(testing::PrintToString(c.start) + testing::PrintToString(c.endless) + " " +
+                         std::to_string(sharing.helpers) + " helpers");
+            long line = 0;
+            const std::size_t fed = bytesFedUntilRefused(c.start, c.endless, sharing, line);
+            EXPECT_GT(fed, longestInputRow);
+            EXPECT_LE(fed, 4 * longestInputRow);
+            EXPECT_EQ(line, c.line);
+        }
+    }
+    // The reader's memory stays that of a few rows: measured in a child process.
+    const int grownMiB = test::memoryGrownMiB([] {
+        CsvReader reader([](long, CsvReader::Fields) {}, CsvSharing{3, 128 * 1024});
+        const std::string blank(1 << 16, '\n');
+        for (std::size_t fed = 0; fed < 50u << 20; fed += blank.size()) reader.feed(blank);
+        long line = 0;
+        bytesFedUntilRefused("a\n", 'x', CsvSharing{3, 128 * 1024}, line);
+    });
+    EXPECT_LT(grownMiB, 32);
 }
 
 // Work that keeps the lines of the rows of its piece, and throws at the row "1500" where told.

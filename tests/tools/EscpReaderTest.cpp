@@ -90,6 +90,21 @@ TEST(EscpReader, LaysOutTheProgramsCodes) {
     for (const Case& c : cases) EXPECT_EQ(read(c.bytes), c.events) << c.what;
 }
 
+// At one place of a line a few characters are struck at most, however many come: the carriage
+// moves on all the same, and the next line takes as many again.
+TEST(EscpReader, KeepsAFewOverstrikesAtOnePlace) {
+    EXPECT_EQ(read("A\rB\rC\rD\rE\rF\rGx\by\nH\rI"),
+              (std::vector<std::string>{"0:A@0B@0C@0Dx@12y", "1:H@0I", "|72"}));
+    EXPECT_EQ(read("\x0f"
+                   "a\ra\ra\ra\ra\x12\rb\x0f"
+                   "c"),
+              (std::vector<std::string>{"0:~a@0~a@0~a@0~a@12~c", "|72"}))
+        << "one place whatever the pitch";
+    std::string strikes;
+    for (int i = 0; i < 100'000; ++i) strikes += "A\r";
+    EXPECT_EQ(read(strikes), (std::vector<std::string>{"0:A@0A@0A@0A", "|72"}));
+}
+
 TEST(EscpReader, CountsLinesIntoPagesOfTheFirstAndTheOtherLength) {
     EXPECT_EQ(
         read("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", {2, 3}),

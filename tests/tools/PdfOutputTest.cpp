@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 #include "support/Texts.h"
 #include "tools/PrinterSpool.h"
@@ -299,6 +300,31 @@ TEST(PdfOutput, PaperSizes) {
     }
     makePdf(dir, spool, "list.pdf", {63, 63});
     EXPECT_EQ(info(dir, "list.pdf", "Page size"), "612 x 756 pts") << "10.5 inches of 63 lines";
+}
+
+// Endless overstrikes (a character and CR, 2 million times) make one small page, in the memory
+// of one page; a print of more than 10,000 pages, blank ones included, is refused.
+TEST(PdfOutput, OverstrikesAndPagesWithoutEndAreBounded) {
+    TempDirectory dir;
+    std::string strikes;
+    for (int i = 0; i < 2'000'000; ++i) strikes += "A\r";
+    const int grownMiB = test::memoryGrownMiB([&] { makePdf(dir, strikes, "strikes.pdf"); });
+    EXPECT_LT(grownMiB, 64);
+    EXPECT_LT(std::filesystem::file_size(dir / "strikes.pdf"), 16'384u);
+
+    const std::string pages = "A" + std::string(PdfPages::mostPages - 1, '\f') + "B";
+    EXPECT_EQ(makePdf(dir, pages, "pages.pdf").pages, PdfPages::mostPages);
+    try {
+        makePdf(dir, pages + "\f" + "C", "pages.pdf");
+        ADD_FAILURE() << "a page more is written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the print has more than 10000 pages: no PDF written");
+    }
+    ToolRun feeds = runTool(KARTOLINO_PDF_TOOL, {"-o", "feeds.pdf"}, dir.path,
+                            std::string(1'000'000, '\f') + "A");
+    EXPECT_EQ(feeds.status, 1);
+    EXPECT_EQ(feeds.err, "kartolino-pdf: the print has more than 10000 pages: no PDF written\n");
+    EXPECT_FALSE(dir.exists("feeds.pdf"));
 }
 
 // The command as a user runs it, on what it may be given.

@@ -156,5 +156,79 @@ TEST(VCardFormat, RefusesACardWithoutItsEnd) {
     }
 }
 
+// No address holds a line or a card of more than a mebibyte: such a line is refused with its
+// card and its line (where an unfolded line begins), as soon as the bytes held show it.
+TEST(VCardFormat, RefusesALineOrACardLongerThanAnAddressCanHold) {
+    const std::size_t most = longestInputRow;
+    const std::string x(most, 'x');
+    const std::string begin = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    std::string folded = "NOTE:";  // unfolded one byte too long
+    for (std::size_t i = 0; i < most / 1000; ++i) folded += std::string(999, 'y') + "\r\n ";
+    folded += std::string(most - 5 - most / 1000 * 999 + 1, 'z') + "\r\n";
+    std::string many;
+    while (many.size() <= 3 * most) many += "X-A:b\r\n";
+    struct Case {
+        std::string bytes;
+        long card;  // 0: read
+        std::string what = "";
+    };
+    const Case cases[] = {
+        {card("N:A;B\r\n") + card("NOTE:" + x.substr(5) + "\r\n"), 0},  // just short enough
+        {card("N:A;B\r\n") + card("NOTE:" + x.substr(4) + "\r\n"), 2,
+         "line 7 is longer than 1 MiB, far more than an address holds"},
+        {card("N:A;B\r\n") + begin + x + "x", 2, "line 7 is longer than 1 MiB"},  // no end
+        {x + "x", 1, "line 1 is longer"},                                         // before any card
+        {card("N:A;B\r\n") + begin + "N:C\r\n" + folded + "END:VCARD\r\n", 2, "line 8 is longer"},
+        {begin + many + "END:VCARD\r\n", 1,
+         "the card is longer than 2 MiB, far more than an address holds"},
+        {many, 0},  // lines outside a card
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {std::size_t{1} << 16, std::size_t{4093}}) {
+            SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 40)) + " in pieces of " +
+                         std::to_string(piece));
+            try {
+                readCards(c.bytes, piece);
+                EXPECT_EQ(c.card, 0) << "read";
+            } catch (const VCardError& e) {
+                EXPECT_EQ(e.number, c.card);
+                EXPECT_TRUE(std::string(e.what()).starts_with(c.what)) << e.what();
+            }
+        }
+    }
+}
+
+// A line without end is refused within a few mebibytes: its card and the line it begins on.
+TEST(VCardFormat, AnEndlessLineIsRefusedWithinAFewMebibytes) {
+    const std::string starts[] = {"", card("N:A;B\r\n") + "BEGIN:VCARD\r\nNOTE:a\r\n "};
+    for (const std::string& start : starts) {
+        VCardReader reader([](const VCard&) {});
+        const std::string more(1 << 16, '\0');
+        std::size_t fed = 0;
+        try {
+            reader.feed(start);
+            for (fed = start.size(); fed < 50u << 20; fed += more.size()) reader.feed(more);
+            ADD_FAILURE() << "not refused";
+        } catch (const VCardError& e) {
+            EXPECT_LE(fed, 2 * longestInputRow);
+            EXPECT_EQ(e.number, start.empty() ? 1 : 2);
+            EXPECT_TRUE(std::string(e.what()).starts_with(start.empty() ? "line 1 " : "line 6 "))
+                << e.what();
+        }
+    }
+}
+
+// What a card holds that no field takes is named with its control characters escaped and cut.
+TEST(VCardFormat, WhatIsLeftOutIsShownEscapedAndCut) {
+    const CardAddress a =
+        addressOfCard(readCards(card("N:A;B\r\nNOTE:1\\n2\\n3\\n\x1b]0;Titel\a" +
+                                     std::string(100, 'y') + "\r\nTEL:1\r\nTEL:\x1b[2J\r\n"))
+                          .front());
+    EXPECT_EQ(a.leftOut, (std::vector<std::string>{
+                             "TEL \"\\x1b[2J\"",
+                             "NOTE line 4 \"\\x1b]0;Titel\\x07" + std::string(30, 'y') + "…\"",
+                         }));
+}
+
 }  // namespace
 }  // namespace kartolino::tools
