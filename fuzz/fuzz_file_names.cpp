@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "fuzz/Fuzz.h"
+#include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "platform/Files.h"
 #include "support/TempDirectory.h"
@@ -58,6 +59,32 @@ std::string upper(std::string_view name) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return out;
+}
+
+// A folder holds a name that the program formed (code page 437) in UTF-8.
+std::string onDisk(std::string_view resolved) {
+    return kartolino::cp437::toUtf8(resolved);
+}
+
+// Names compare without regard to case (a to z and the code page's letter pairs), and a dot
+// with nothing after it is no extension ("A." is "A").
+std::string folded(std::string_view codePageName) {
+    if (codePageName.size() > 1 && codePageName.ends_with('.')) codePageName.remove_suffix(1);
+    constexpr std::string_view lower = "\x81\x84\x94\x82\x87\x86\x91\xa4";  // ü ä ö é ç å æ ñ
+    constexpr std::string_view upperPair = "\x9a\x8e\x99\x90\x80\x8f\x92\xa5";
+    std::string out = upper(codePageName);
+    for (char& c : out)
+        if (auto at = lower.find(c); at != std::string_view::npos) c = upperPair[at];
+    return out;
+}
+
+// The entry of the folder that a resolved name finds: its own spelling first, else the first
+// in byte order of those that match; empty when none does.
+std::string entryFor(const Folder& folder, const std::string& resolved) {
+    if (folder.count(onDisk(resolved))) return onDisk(resolved);
+    for (const auto& [entry, content] : folder)  // in byte order
+        if (folded(kartolino::cp437::fromUtf8(entry)) == folded(resolved)) return entry;
+    return {};
 }
 
 bool hasWildcard(std::string_view name) {
@@ -157,17 +184,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // A name the rules allow fails only when it is too long for the file system,
                 // or names the folder itself.
                 if (!refused && !hasWildcard(name))
-                    FUZZ_CHECK(resolved.size() > 255 || resolved == ".");
+                    FUZZ_CHECK(onDisk(resolved).size() > 255 || resolved == ".");
                 FUZZ_CHECK(after == before);
             } else {
                 Folder expected = before;
-                auto& content = expected[resolved];
+                std::string entry = entryFor(before, resolved);
+                if (entry.empty()) entry = onDisk(resolved);
+                auto& content = expected[entry];
                 content.resize(
                     std::max(content.size(), static_cast<std::size_t>(records * recordLength)));
-                FUZZ_CHECK(after.size() == expected.size() && after.count(resolved) == 1);
-                FUZZ_CHECK(after.at(resolved).size() == content.size());
-                for (const auto& [entry, bytes] : before)
-                    if (entry != resolved) FUZZ_CHECK(after.at(entry) == bytes);
+                FUZZ_CHECK(after.size() == expected.size() && after.count(entry) == 1);
+                FUZZ_CHECK(after.at(entry).size() == content.size());
+                for (const auto& [other, bytes] : before)
+                    if (other != entry) FUZZ_CHECK(after.at(other) == bytes);
             }
         } else if (operation == 2) {
             auto failed = attempt([&] { files.deleteFiles(name); });
@@ -184,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!refused && !hasWildcard(name)) {
                 // Without wildcards exactly the file of that name goes.
                 Folder expected = before;
-                auto named = expected.find(resolved);
+                auto named = expected.find(entryFor(before, resolved));
                 if (named != expected.end() && named->second != "<folder>") expected.erase(named);
                 FUZZ_CHECK(after == expected);
                 FUZZ_CHECK(failed.has_value() == (expected == before));
@@ -197,16 +226,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Folder after = snapshot(place.work);
             if (refused || hasWildcard(name) || breaksNameRules(newName) || hasWildcard(newName))
                 FUZZ_CHECK(failed == failure::badFileName);
-            else if (before.count(resolved) == 0)
+            else if (entryFor(before, resolved).empty())
                 FUZZ_CHECK(failed == failure::fileNotFound);
-            else if (before.count(newResolved) != 0)
+            else if (!entryFor(before, newResolved).empty())
                 FUZZ_CHECK(failed == failure::fileExists);
             if (failed) {
                 FUZZ_CHECK(after == before);
             } else {
+                const std::string from = entryFor(before, resolved);
                 Folder expected = before;
-                expected[newResolved] = before.at(resolved);
-                expected.erase(resolved);
+                expected.erase(from);
+                expected[onDisk(newResolved)] = before.at(from);
                 FUZZ_CHECK(after == expected);
             }
         }
