@@ -69,56 +69,34 @@ void buildBrowseScreen(Console& console) {
     printTexts(console, browseLegend, true);
 }
 
-// Shows a typed text at the value position, over the blanked input area.
-void echo(Console& console, const FieldSpec& place, const std::string& text) {
-    console.locate(place.valueRow, place.valueColumn);
-    console.printBlanks(place.inputWidth);
-    console.locate(place.valueRow, place.valueColumn);
-    console.printLine(text);
-}
-
-enum class Answer { empty, tooLong, accepted };
-
-// Reads one field of the change mode into `typed`, echoes it and stores what is accepted in
-// the record buffer: "0" empties the field, a text longer than the input area is refused.
-Answer typeField(Console& console, AddressFile& file, const FieldSpec& place, std::string& typed) {
-    console.locate(place.valueRow, place.valueColumn);
-    console.printBlanks(place.inputWidth);
-    console.locate(place.valueRow, place.valueColumn);
-    typed = console.readLine();
-    echo(console, place, typed);
-    if (typed.empty()) return Answer::empty;
-    if (typed == "0") typed = " ";
-    if (typed.size() > static_cast<std::size_t>(place.inputWidth)) {
-        console.beep();
-        showInputTooLong(console);
-        return Answer::tooLong;
-    }
-    file.setField(place.field, typed);
-    return Answer::accepted;
+// Types one field of the change mode and stores what is taken in the record buffer: "0"
+// empties the field.
+Typed changeField(Console& console, AddressFile& file, const FieldSpec& place) {
+    std::string text;
+    const Typed typed = typeField(console, place, text);
+    if (typed == Typed::accepted) file.setField(place.field, text == "0" ? " " : text);
+    return typed;
 }
 
 constexpr std::size_t firstRemark = static_cast<std::size_t>(Field::remark1) - 1;
 
-// Fields 1 to 8 start over at the first name after a refused text (the fields accepted before
+// Fields 1 to 8 start over at the first name after a refused text (the fields taken before
 // stay changed in the buffer); a refused remark is asked again. An empty answer ends it.
-void typeFields(Console& console, AddressFile& file,
-                std::array<std::string, fieldLayout.size()>& typed) {
+void changeFields(Console& console, AddressFile& file) {
     for (std::size_t f = 0; f < firstRemark;) {
-        Answer answer = typeField(console, file, fieldLayout[f], typed[f]);
-        if (answer == Answer::empty) return;
-        f = answer == Answer::tooLong ? 0 : f + 1;
+        const Typed typed = changeField(console, file, fieldLayout[f]);
+        if (typed == Typed::empty) return;
+        f = typed == Typed::tooLong ? 0 : f + 1;
     }
     for (std::size_t f = firstRemark; f < fieldLayout.size();) {
-        Answer answer = typeField(console, file, fieldLayout[f], typed[f]);
-        if (answer == Answer::empty) return;
-        if (answer == Answer::accepted) ++f;
+        const Typed typed = changeField(console, file, fieldLayout[f]);
+        if (typed == Typed::empty) return;
+        if (typed == Typed::accepted) ++f;
     }
 }
 
 // The change mode: the shown record is typed over field by field and written back under its
-// own number, however the typing ends. `typed` keeps the texts typed for this record only, so
-// a record of any number can be changed.
+// own number, however the typing ends.
 void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord) {
     // A file that may not be written fails at once, as its write would, before anything is
     // typed in vain.
@@ -128,8 +106,7 @@ void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord)
     console.printBlanks(78);
     printTexts(console, changeLegend, true);
 
-    std::array<std::string, fieldLayout.size()> typed;
-    typeFields(console, file, typed);
+    changeFields(console, file);
     file.write(shownRecord);
     console.showCursor(false);
 }
@@ -170,8 +147,8 @@ void browseAddresses(Context& context) {
             console.clear();
             return;
         }
-        if (ch == 'A' || ch == 'a' || ch == 'S' || ch == 's') {
-            if (ch == 'A' || ch == 'a')
+        if (isLetterKey(key, 'A') || isLetterKey(key, 'S')) {
+            if (isLetterKey(key, 'A'))
                 changeRecord(console, file, shownRecord);
             else
                 searchByName(context, file, shownRecord);

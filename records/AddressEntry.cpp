@@ -24,33 +24,6 @@ constexpr int numberRow = 20, numberColumn = 50;
 // every address, so a file of any length takes a new address the same way.
 using TypedAddress = std::array<std::string, fieldLayout.size()>;
 
-enum class Outcome { stored, tooLong, finished };
-
-void blankValue(Console& console, const FieldSpec& place) {
-    console.locate(place.valueRow, place.valueColumn);
-    console.printBlanks(place.inputWidth);
-}
-
-// Blanks the input area, reads the value there and shows it again as readLine returned it.
-std::string typeValue(Console& console, const FieldSpec& place) {
-    blankValue(console, place);
-    console.locate(place.valueRow, place.valueColumn);
-    std::string text = console.readLine();
-    blankValue(console, place);
-    console.locate(place.valueRow, place.valueColumn);
-    console.printLine(text);
-    return text;
-}
-
-bool tooLong(const std::string& text, const FieldSpec& place) {
-    return text.size() > static_cast<std::size_t>(place.inputWidth);
-}
-
-void rejectTooLong(Console& console) {
-    console.beep();
-    showInputTooLong(console);
-}
-
 void showEndHint(Console& console) {
     console.setColours(0, 7);
     console.locate(barRow, 1);
@@ -74,7 +47,8 @@ void showRecordNumber(Console& console, std::int64_t number) {
 }
 
 // One address from the first name to the last remark, stored as record `number` once complete.
-Outcome typeAddress(Console& console, AddressFile& file, std::int64_t number) {
+// An empty first name ends the entry; a field that is too long gives the address up.
+Typed typeAddress(Console& console, AddressFile& file, std::int64_t number) {
     showEndHint(console);
     showRecordNumber(console, number);
 
@@ -85,36 +59,32 @@ Outcome typeAddress(Console& console, AddressFile& file, std::int64_t number) {
     console.setCursorShape(7, 8);
 
     TypedAddress typed;
+    auto typeInto = [&](const FieldSpec& place) {
+        return typeField(console, place, typed[static_cast<int>(place.field) - 1]);
+    };
     for (const FieldSpec& place : fieldLayout) {
         if (place.field >= Field::remark1) break;
-        std::string& text = typed[static_cast<int>(place.field) - 1];
-        text = typeValue(console, place);
-        if (place.field == Field::firstName) {
-            if (text.empty()) return Outcome::finished;
-            if (tooLong(text, place)) return Outcome::tooLong;
-            clearBar(console);
-        } else if (tooLong(text, place)) {
-            return Outcome::tooLong;
-        }
+        const bool firstName = place.field == Field::firstName;
+        const Typed field = typeInto(place);
+        if (field == Typed::tooLong || (firstName && field == Typed::empty)) return field;
+        if (firstName) clearBar(console);
     }
     // A remark that is too long is asked again; the fields before it stay.
     for (Field field : {Field::remark1, Field::remark2, Field::remark3}) {
-        const FieldSpec& place = specOf(field);
-        std::string& text = typed[static_cast<int>(field) - 1];
-        for (text = typeValue(console, place); tooLong(text, place);
-             text = typeValue(console, place))
-            rejectTooLong(console);
+        Typed remark;
+        do remark = typeInto(specOf(field));
+        while (remark == Typed::tooLong);
     }
 
     for (const FieldSpec& place : fieldLayout)
         file.setField(place.field, typed[static_cast<int>(place.field) - 1]);
     file.write(number);  // on disk before the next address can be typed
-    return Outcome::stored;
+    return Typed::accepted;
 }
 
 void clearValues(Console& console) {
     console.setColours(7, 0);
-    for (const FieldSpec& place : fieldLayout) blankValue(console, place);
+    blankRecordValues(console);
 }
 
 }  // namespace
@@ -153,11 +123,10 @@ void enterAddresses(Context& context) {
         // the address gets the same number again since nothing was stored.
         showRecordForm(console);
         std::int64_t number = file.recordCount();
-        Outcome outcome;
-        while ((outcome = typeAddress(console, file, ++number)) == Outcome::stored)
+        Typed address;
+        while ((address = typeAddress(console, file, ++number)) == Typed::accepted)
             clearValues(console);
-        if (outcome == Outcome::finished) break;
-        rejectTooLong(console);
+        if (address == Typed::empty) break;
     }
     file.close();
     choice.memory.close();
