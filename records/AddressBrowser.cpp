@@ -1,6 +1,5 @@
 #include "records/AddressBrowser.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,8 +10,8 @@
 #include "platform/Failure.h"
 #include "records/AddressFile.h"
 #include "records/FileNameMemory.h"
-#include "records/NameSearch.h"
 #include "records/OpenAddressFile.h"
+#include "records/RecordBrowser.h"
 #include "records/RecordForm.h"
 #include "screen/ScreenKit.h"
 
@@ -22,32 +21,6 @@ namespace {
 
 constexpr std::string_view openingTitle =
     "---------------Suchen & Ändern der Personen - Daten----------------"_cp;
-// After a change or a search the frame comes back with this title.
-constexpr std::string_view redrawTitle =
-    "-------------------Ausgabe der Personen - Daten--------------------"_cp;
-
-// In the order they are drawn.
-constexpr std::array<PlacedText, 5> browseLegend = {{
-    {23, 5, "< Taste >   Weiter"_cp},
-    {24, 5, "< PgUp  >   Zurück"_cp},
-    {23, 32, "<   A   >   Ändern"_cp},
-    {24, 60, "<  ESC  >   Beenden "_cp},
-    {23, 60, "<   S   >   Suchen "_cp},
-}};
-
-constexpr int barRow = 21;
-
-constexpr TimedNotice lastAddressNotice{
-    .row = barRow,
-    .column = 25,
-    .text = " Letze Adresse "_cp,
-    .seconds = 1,
-    .blanks = 15,
-    .colours = {7, 0},
-    .blankColours = {0, 7},
-    .afterwards = {7, 0},
-    .lineEnd = true,
-};
 
 // The change mode's legend: each key in 15 on 0, its word in 7 on 0.
 constexpr std::array<PlacedText, 4> changeLegend = {{
@@ -56,18 +29,6 @@ constexpr std::array<PlacedText, 4> changeLegend = {{
     {22, 45, "< 0 > + < CR >"_cp, {15, 0}},
     {22, atCursor, "  Feld löschen "_cp, {7, 0}},
 }};
-constexpr int numberColumn = 64;
-
-void buildBrowseScreen(Console& console) {
-    showRecordForm(console);
-    console.setColours(0, 7);
-    console.locate(barRow, 2);
-    console.printBlanks(78);
-    console.locate(barRow, 50);
-    console.printLine("Adress - Nr.:"_cp);
-    console.setColours(7, 0);
-    printTexts(console, browseLegend, true);
-}
 
 // Types one field of the change mode and stores what is taken in the record buffer: "0"
 // empties the field.
@@ -111,6 +72,15 @@ void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord)
     console.showCursor(false);
 }
 
+constexpr RecordBrowser browser{
+    .secondTitle = "-------------------Ausgabe der Personen - Daten--------------------"_cp,
+    .record = {.draw = showRecordForm, .show = showRecordValues, .colours = barText},
+    .bar = {.row = 21, .labelColumn = 50, .numberColumn = 64, .numberColours = normalText},
+    .ownKey = {'A', "Ändern"_cp},
+    .legend = {.gap = "   ", .wordColours = normalText},
+    .endNote = {.column = 25, .colours = normalText, .lineEnd = true},
+};
+
 }  // namespace
 
 void browseAddresses(Context& context) {
@@ -123,44 +93,10 @@ void browseAddresses(Context& context) {
     console.setColours(7, 0);
     AddressFile file =
         AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
-
-    std::int64_t shownRecord = 0;
-    buildBrowseScreen(console);
-    for (;;) {
-        ++shownRecord;
-        if (shownRecord > file.recordCount()) {
-            --shownRecord;
-            showTimedNotice(console, lastAddressNotice);
-        }
-        console.setColours(0, 7);
-        file.read(shownRecord);
-        showRecordValues(console, file);
-        console.setColours(7, 0);
-        console.locate(barRow, numberColumn);
-        console.printLine(Console::formatNumber(shownRecord));
-        console.locate(23, 50);
-
-        const Key key = console.readKey();
-        const char ch = key.empty() ? '\0' : key.front();
-        if (key == escapeKey) {
-            file.close();
-            console.clear();
-            return;
-        }
-        if (isLetterKey(key, 'A') || isLetterKey(key, 'S')) {
-            if (isLetterKey(key, 'A'))
-                changeRecord(console, file, shownRecord);
-            else
-                searchByName(context, file, shownRecord);
-            --shownRecord;
-            console.setColours(7, 0);
-            console.clear();
-            drawTitleFrame(console, redrawTitle);
-            buildBrowseScreen(console);
-        } else if (ch == '\0') {
-            shownRecord = std::max<std::int64_t>(shownRecord - 2, 0);
-        }
-    }
+    browseRecords(context, file, browser, [&](std::int64_t shownRecord) {
+        changeRecord(console, file, shownRecord);
+        return AfterOwnKey::sameRecordAgain;
+    });
 }
 
 }  // namespace kartolino
