@@ -10,6 +10,7 @@ namespace kartolino {
 
 namespace {
 
+constexpr Rectangle pageFrame{5, 5, 75, 20};
 constexpr PlacedText pageTexts[] = {
     {6, 27, "H I L F E  -  S E I T E"_cp},
     {8, 9, "Hauptgruppen   : Wir haben drei Hauptgruppen : <Datei> ,"_cp},
@@ -30,7 +31,7 @@ constexpr PlacedText readMeNote{
 }  // namespace
 
 void showHelpPage(Console& console) {
-    drawFrame(console, 5, 5, 75, 20, lightShadow);
+    drawFrame(console, pageFrame, lightShade);
     console.setColours(7, 0);
     printTexts(console, pageTexts);
     console.locate(underlineRow, underlineColumn);

@@ -24,6 +24,7 @@ constexpr std::string_view emblem[] = {
 };
 constexpr int emblemRow = 8, emblemColumn = 27;
 
+constexpr Rectangle titleFrame{12, 4, 65, 16};
 constexpr PlacedText titleName{5, 27, "  K A R T O L I N O  "_cp};
 constexpr PlacedText titleTexts[] = {
     {6, 27, "        die"_cp},
@@ -58,6 +59,7 @@ struct HintPiece {
     std::string_view text;
 };
 
+constexpr Rectangle hintFrame{5, 16, 74, 19};
 constexpr PlacedText hintHeading{17, 23, "Wählen Sie mit den Anfangsbuchstaben"_cp};
 constexpr int hintRow = 18, hintColumn = 7;
 constexpr HintPiece hintPieces[] = {
@@ -92,7 +94,7 @@ const MainMenuEntry* entryFor(const Key& key) {
 
 void showTitleScreen(Console& console) {
     console.clear();
-    drawFrame(console, 12, 4, 65, 16, " ");
+    drawFrame(console, titleFrame, " ");
     console.setColours(15, 0);
     printTexts(console, {&titleName, 1});
     console.setColours(7, 0);
@@ -106,7 +108,7 @@ void showTitleScreen(Console& console) {
 }
 
 void drawMenuHint(Console& console) {
-    drawFrame(console, 5, 16, 74, 19, lightShadow);
+    drawFrame(console, hintFrame, lightShade);
     printTexts(console, {&hintHeading, 1});
     console.locate(hintRow, hintColumn);
     for (const HintPiece& piece : hintPieces) {
@@ -123,7 +125,7 @@ void drawMainScreen(Console& console) {
     console.setColours(7, 0);
     console.clear();
     console.locate(1, 1);
-    console.print(std::string(shadedRows * 80, darkShade));
+    console.print(std::string(shadedRows * 80, darkShade.front()));
     console.locate(1, 1);
     console.setCursorShape(7, 8);
     console.showCursor(true);

@@ -31,8 +31,8 @@ struct MenuEntry {
 };
 
 struct MenuLayout {
-    int x1, y1, x2, y2;  // the frame
-    int titleColumn;     // on row 2
+    Rectangle frame;
+    int titleColumn;  // on row 2
     std::string_view title;
     int entryColumn;
     std::span<const MenuEntry> entries;
@@ -54,33 +54,41 @@ constexpr MenuEntry utilitiesEntries[] = {
     {7, "  L"_cp, "öschen"_cp, 'L', deleteAddressFile},
 };
 
+// Closing the utilities menu, and closing the file menu to open it, paint two rows more than
+// the frame and its shadow take.
+constexpr Area withTwoRowsBelow(Area area) {
+    area.lastRow += 2;
+    return area;
+}
+
+constexpr Rectangle fileMenuFrame{1, 3, 30, 8};
 constexpr MenuLayout fileMenu{
-    .x1 = 1,
-    .y1 = 3,
-    .x2 = 30,
-    .y2 = 8,
+    .frame = fileMenuFrame,
     .titleColumn = fileTitleColumn,
     .title = fileTitle,
     .entryColumn = 3,
     .entries = fileMenuEntries,
-    .closedArea = {1, 32, 3, 9},
-    .switchedArea = {1, 32, 3, 11},
+    .closedArea = withShadow(fileMenuFrame),
+    .switchedArea = withTwoRowsBelow(withShadow(fileMenuFrame)),
 };
+constexpr Rectangle utilitiesMenuFrame{25, 3, 50, 9};
 constexpr MenuLayout utilitiesMenu{
-    .x1 = 25,
-    .y1 = 3,
-    .x2 = 50,
-    .y2 = 9,
+    .frame = utilitiesMenuFrame,
     .titleColumn = utilitiesTitleColumn,
     .title = utilitiesTitle,
     .entryColumn = 26,
     .entries = utilitiesEntries,
-    .closedArea = {25, 28, 3, 12},
-    .switchedArea = {25, 28, 3, 12},
+    .closedArea = withTwoRowsBelow(withShadow(utilitiesMenuFrame)),
+    .switchedArea = withTwoRowsBelow(withShadow(utilitiesMenuFrame)),
 };
+// The areas as they stand on the screen: rows 3 to 9 (11 on a switch) of columns 1 to 32, and
+// rows 3 to 12 of columns 25 to 52.
+static_assert(fileMenu.closedArea.width == 32 && fileMenu.closedArea.lastRow == 9 &&
+              fileMenu.switchedArea.lastRow == 11);
+static_assert(utilitiesMenu.closedArea.width == 28 && utilitiesMenu.closedArea.lastRow == 12);
 
 void drawMenu(Console& console, const MenuLayout& menu) {
-    drawFrame(console, menu.x1, menu.y1, menu.x2, menu.y2, lightShadow);
+    drawFrame(console, menu.frame, lightShade);
     console.setColours(15, 0);
     console.locate(menuBarRow, menu.titleColumn);
     console.print(menu.title);

@@ -34,7 +34,7 @@ void drawQuitBox(Console& console) {
     console.locate(menuBarRow, quitTitleColumn);
     console.print(highlightedTitle);
     console.setColours(7, 0);
-    drawFrame(console, boxFrame.x1, boxFrame.y1, boxFrame.x2, boxFrame.y2, lightShadow);
+    drawFrame(console, boxFrame, lightShade);
     printTexts(console, boxTexts);
 }
 

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view directoryCommand = "dir *.ETT";
 
 // The frame of the format screen: a blank shadow.
-constexpr int frameLeft = 6, frameTop = 4, frameRight = 74, frameBottom = 6;
+constexpr Rectangle formatFrame{6, 4, 74, 6};
 
 // The title line ends with a line end; its last dash stands where the frame's right edge was.
 constexpr PlacedText formatTitle{
@@ -69,7 +69,7 @@ void showDirectory(Context& context) {
 void formatDiskette(Context& context) {
     Console& console = context.console;
     console.clear();
-    drawFrame(console, frameLeft, frameTop, frameRight, frameBottom, " ");
+    drawFrame(console, formatFrame, " ");
     printTexts(console, {&formatTitle, 1}, true);
     printTexts(console, formatScreen);
     setColours(console, normalText);

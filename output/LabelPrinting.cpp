@@ -25,7 +25,7 @@ constexpr std::string_view openingTitle =
 
 // The settings dialogs, all in 15 on 0, each over the one before.
 struct Dialog {
-    int x1, y1, x2, y2;
+    Rectangle frame;
     std::span<const PlacedText> texts;
 };
 
@@ -48,12 +48,12 @@ constexpr std::array<PlacedText, 2> fontTexts = {{
     {18, 24, "  « Schrift »"_cp},
     {19, 24, "(N)LQ oder (D)raft"_cp},
 }};
-constexpr Dialog sizeDialog{30, 9, 65, 19, sizeTexts};
-constexpr Dialog borderDialog{10, 11, 45, 17, borderTexts};
-constexpr Dialog fontDialog{14, 17, 55, 20, fontTexts};
+constexpr Dialog sizeDialog{{30, 9, 65, 19}, sizeTexts};
+constexpr Dialog borderDialog{{10, 11, 45, 17}, borderTexts};
+constexpr Dialog fontDialog{{14, 17, 55, 20}, fontTexts};
 
 // The address card above the browser's bar.
-constexpr int cardLeft = 10, cardTop = 9, cardRight = 45, cardBottom = 15;
+constexpr Rectangle cardFrame{10, 9, 45, 15};
 constexpr int cardColumn = 12;
 // The card's lines from the top, and how many blanks a step on writes over each before the next
 // address is shown.
@@ -64,7 +64,7 @@ constexpr CardLine salutationLine{10, 30}, nameLine{11, 30}, streetLine{12, 25},
 constexpr std::array<CardLine, 4> cardLines = {salutationLine, nameLine, streetLine, cityLine};
 
 Key showDialog(Console& console, const Dialog& dialog) {
-    drawFrame(console, dialog.x1, dialog.y1, dialog.x2, dialog.y2, " ");
+    drawFrame(console, dialog.frame, " ");
     printTexts(console, dialog.texts);
     return console.readKey();
 }
@@ -88,7 +88,7 @@ bool chooseSettings(Console& console, LabelSettings& settings) {
 void drawCard(Console& console) {
     clearRows(console, 8, 22);
     setColours(console, normalText);
-    drawFrame(console, cardLeft, cardTop, cardRight, cardBottom, " ");
+    drawFrame(console, cardFrame, " ");
 }
 
 void showCard(Console& console, const AddressFile& file) {

@@ -16,6 +16,7 @@ namespace kartolino {
 
 namespace {
 
+constexpr Rectangle titleFrame{5, 2, 73, 4};
 constexpr int noticeRow = 16, noticeColumn = 14;
 constexpr int barRow = 22;
 constexpr int numberRow = 20, numberColumn = 50;
@@ -92,8 +93,8 @@ void clearValues(Console& console) {
 void enterAddresses(Context& context) {
     Console& console = context.console;
     console.clear();
-    drawFrame(console, 5, 2, 73, 4, " ");
-    console.locate(3, 6);
+    drawFrame(console, titleFrame, " ");
+    console.locate(titleFrame.y1 + 1, titleFrame.x1 + 1);
     console.printLine("------------------Eingabe der Personen - Daten---------------------"_cp);
 
     // The file stays open, and so locked against a second copy of the program, while addresses

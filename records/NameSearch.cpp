@@ -14,9 +14,9 @@ namespace kartolino {
 namespace {
 
 // The dialog's texts in 0 on 7, each followed by a line end; the name is read behind the prompt.
+constexpr int titleColumn = 27;
+constexpr std::string_view title = "A D R E S S E   S U C H E N"_cp;
 constexpr PlacedText dialogTexts[] = {
-    {7, 27, "A D R E S S E   S U C H E N"_cp},
-    {8, 19, "═══════════════════════════════════════════"_cp},
     {17, 26, "< CR >  Abbrechen"_cp},
     {9, 22, "Eingabe Name oder"_cp},
 };
@@ -55,8 +55,7 @@ void showHit(Console& console, const AddressFile& file, NameHit hit, const std::
 void searchByName(Context& context, AddressFile& file, std::int64_t& recordNumber) {
     Console& console = context.console;
     console.clear();
-    console.setColours(0, 7);
-    drawShadowWindow(console, 18, 6, 63, 18, darkShadow);
+    drawCentreDialog(console, titleColumn, title);
     printTexts(console, dialogTexts, true);
     console.locate(prompt.row, prompt.column);
     const std::string text = console.readLine(prompt.text);

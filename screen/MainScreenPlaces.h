@@ -17,19 +17,6 @@ inline constexpr int fileTitleColumn = 4, utilitiesTitleColumn = 32, quitTitleCo
 inline constexpr std::string_view fileTitle = "Datei "_cp;
 inline constexpr std::string_view utilitiesTitle = " Hilfsprogramme "_cp;
 
-struct Rectangle {
-    int x1, y1, x2, y2;
-};
-// Rows a screen area takes and the columns from `column` on, `width` wide.
-struct Area {
-    int column, width, firstRow, lastRow;
-};
-
-// What a frame takes with its shadow: two columns more on the right, one row more below.
-constexpr Area withShadow(const Rectangle& frame) {
-    return {frame.x1, frame.x2 - frame.x1 + 3, frame.y1, frame.y2 + 1};
-}
-
 // The error window and the delete and rename dialogs: one framed rectangle with a light shadow.
 inline constexpr Rectangle dialogRectangle{39, 6, 75, 11};
 // ... with its shadow: rows 6 to 12, columns 39 to 77.
@@ -37,13 +24,12 @@ inline constexpr Area dialogArea = withShadow(dialogRectangle);
 static_assert(dialogArea.width == 39 && dialogArea.lastRow == 12);
 
 inline void drawDialogFrame(Console& console) {
-    drawFrame(console, dialogRectangle.x1, dialogRectangle.y1, dialogRectangle.x2,
-              dialogRectangle.y2, lightShadow);
+    drawFrame(console, dialogRectangle, lightShade);
 }
 
 // Paints the area with the main screen's background in the colours in force.
 inline void paintWithShade(Console& console, const Area& area) {
-    paintArea(console, area.column, area.width, area.firstRow, area.lastRow, darkShade);
+    paintArea(console, area, darkShade.front());
 }
 
 }  // namespace kartolino
