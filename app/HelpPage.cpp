@@ -26,19 +26,18 @@ constexpr PlacedText pageTexts[] = {
 constexpr int underlineRow = 7, underlineColumn = 26, underlineLength = 26;
 
 constexpr PlacedText readMeNote{
-    19, 9, " Beschreibung und Sonderheiten finden Sie in der Datei  READ.ME ."_cp};
+    19, 9, " Beschreibung und Sonderheiten finden Sie in der Datei  READ.ME ."_cp, highlightedText};
 
 }  // namespace
 
 void showHelpPage(Console& console) {
     drawFrame(console, pageFrame, lightShade);
-    console.setColours(7, 0);
+    setColours(console, normalText);
     printTexts(console, pageTexts);
     console.locate(underlineRow, underlineColumn);
     console.print(std::string(underlineLength, "═"_cp[0]));
-    console.setColours(15, 0);
     printTexts(console, {&readMeNote, 1});
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.readKey();
 }
 

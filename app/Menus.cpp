@@ -21,37 +21,22 @@ namespace {
 
 using MenuFunction = void (*)(Context&);
 
-// One line of a menu and what its key starts.
+// One line of a menu and what its key, the line's initial, starts.
 struct MenuEntry {
-    int row;
-    std::string_view highlighted;  // up to and including the initial, in 15 on 0
-    std::string_view rest;         // in 7 on 0
+    constexpr MenuEntry(const MenuLine& line, MenuFunction start)
+        : line(line), letter(line.highlighted.back()), start(start) {}
+    MenuLine line;
     char letter;
     MenuFunction start;
 };
 
 struct MenuLayout {
     Rectangle frame;
-    int titleColumn;  // on row 2
-    std::string_view title;
+    BarTitle title;
     int entryColumn;
     std::span<const MenuEntry> entries;
     Area closedArea;    // painted with the shade when the menu closes
     Area switchedArea;  // ... when it closes to open the other menu
-};
-
-constexpr MenuEntry fileMenuEntries[] = {
-    {4, "E"_cp, "ingeben Adressen"_cp, 'E', enterAddresses},
-    {5, "S"_cp, "uchen  /  Ändern"_cp, 'S', browseAddresses},
-    {6, "L"_cp, "isten"_cp, 'L', showAddressList},
-    {7, "D"_cp, "rucken  Etiketten"_cp, 'D', printLabels},
-};
-
-constexpr MenuEntry utilitiesEntries[] = {
-    {4, "  V"_cp, "erzeichnis"_cp, 'V', showDirectory},
-    {5, "  F"_cp, "ormat"_cp, 'F', formatDiskette},
-    {6, "  U"_cp, "mbenennen"_cp, 'U', renameAddressFile},
-    {7, "  L"_cp, "öschen"_cp, 'L', deleteAddressFile},
 };
 
 // Closing the utilities menu, and closing the file menu to open it, paint two rows more than
@@ -61,10 +46,23 @@ constexpr Area withTwoRowsBelow(Area area) {
     return area;
 }
 
+constexpr MenuEntry fileMenuEntries[] = {
+    {{4, "E"_cp, "ingeben Adressen"_cp}, enterAddresses},
+    {{5, "S"_cp, "uchen  /  Ändern"_cp}, browseAddresses},
+    {{6, "L"_cp, "isten"_cp}, showAddressList},
+    {{7, "D"_cp, "rucken  Etiketten"_cp}, printLabels},
+};
+
+constexpr MenuEntry utilitiesEntries[] = {
+    {directoryLine, showDirectory},
+    {formatLine, formatDiskette},
+    {renameLine, renameAddressFile},
+    {deleteLine, deleteAddressFile},
+};
+
 constexpr Rectangle fileMenuFrame{1, 3, 30, 8};
 constexpr MenuLayout fileMenu{
     .frame = fileMenuFrame,
-    .titleColumn = fileTitleColumn,
     .title = fileTitle,
     .entryColumn = 3,
     .entries = fileMenuEntries,
@@ -74,9 +72,8 @@ constexpr MenuLayout fileMenu{
 constexpr Rectangle utilitiesMenuFrame{25, 3, 50, 9};
 constexpr MenuLayout utilitiesMenu{
     .frame = utilitiesMenuFrame,
-    .titleColumn = utilitiesTitleColumn,
     .title = utilitiesTitle,
-    .entryColumn = 26,
+    .entryColumn = utilitiesEntryColumn,
     .entries = utilitiesEntries,
     .closedArea = withTwoRowsBelow(withShadow(utilitiesMenuFrame)),
     .switchedArea = withTwoRowsBelow(withShadow(utilitiesMenuFrame)),
@@ -89,33 +86,28 @@ static_assert(utilitiesMenu.closedArea.width == 28 && utilitiesMenu.closedArea.l
 
 void drawMenu(Console& console, const MenuLayout& menu) {
     drawFrame(console, menu.frame, lightShade);
-    console.setColours(15, 0);
-    console.locate(menuBarRow, menu.titleColumn);
-    console.print(menu.title);
-    console.setColours(7, 0);
+    setColours(console, highlightedText);
+    console.locate(menuBarRow, menu.title.column);
+    console.print(menu.title.text);
+    setColours(console, normalText);
     for (const MenuEntry& entry : menu.entries) {
-        console.locate(entry.row, menu.entryColumn);
-        console.setColours(15, 0);
-        console.print(entry.highlighted);
-        console.setColours(7, 0);
-        console.print(entry.rest);
+        console.locate(entry.line.row, menu.entryColumn);
+        setColours(console, highlightedText);
+        console.print(entry.line.highlighted);
+        setColours(console, normalText);
+        console.print(entry.line.rest);
     }
 }
 
 // The title goes back to normal in the colours in force (a function may have left others).
 void closeMenu(Console& console, const MenuLayout& menu, const Area& area) {
-    console.locate(menuBarRow, menu.titleColumn);
-    console.print(menu.title);
+    console.locate(menuBarRow, menu.title.column);
+    console.print(menu.title.text);
     paintWithShade(console, area);
 }
 
 void dispatch(Context& context, std::span<const MenuEntry> entries, const Key& key) {
-    for (const MenuEntry& entry : entries) {
-        if (isLetterKey(key, entry.letter)) {
-            entry.start(context);
-            return;
-        }
-    }
+    if (const MenuEntry* entry = entryForKey(entries, key)) entry->start(context);
 }
 
 // `switchLetter` opens `switchTo`; Q opens the quit box; any other key goes to the menu's entries.
@@ -150,14 +142,6 @@ void closeUtilitiesMenuArea(Console& console) {
     closeMenu(console, utilitiesMenu, utilitiesMenu.closedArea);
 }
 
-void dispatchFileMenuKey(Context& context, const Key& key) {
-    dispatch(context, fileMenu.entries, key);
-}
-
-void dispatchUtilitiesKey(Context& context, const Key& key) {
-    dispatch(context, utilitiesMenu.entries, key);
-}
-
 MenuBox runFileMenu(Context& context) {
     return runMenu(context, fileMenu, 'H', MenuBox::utilitiesMenu);
 }
@@ -168,19 +152,12 @@ MenuBox runUtilitiesMenu(Context& context) {
 
 void runMenuBoxes(Context& context, MenuBox first) {
     for (MenuBox box = first; box != MenuBox::none;) {
-        switch (box) {
-            case MenuBox::fileMenu:
-                box = runFileMenu(context);
-                break;
-            case MenuBox::utilitiesMenu:
-                box = runUtilitiesMenu(context);
-                break;
-            case MenuBox::quitBox:
-                box = runQuitBox(context);
-                break;
-            case MenuBox::none:
-                break;
-        }
+        if (box == MenuBox::fileMenu)
+            box = runFileMenu(context);
+        else if (box == MenuBox::utilitiesMenu)
+            box = runUtilitiesMenu(context);
+        else
+            box = runQuitBox(context);
     }
 }
 

@@ -49,13 +49,6 @@ constexpr FormatChoice formatChoices[] = {
 
 constexpr int questionRow = 15, barColumn = 5, barWidth = 70, questionColumn = 12;
 
-const FormatChoice* choiceFor(const Key& key) {
-    for (const FormatChoice& choice : formatChoices) {
-        if (isLetterKey(key, choice.letter)) return &choice;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void showDirectory(Context& context) {
@@ -74,7 +67,7 @@ void formatDiskette(Context& context) {
     printTexts(console, formatScreen);
     setColours(console, normalText);
 
-    const FormatChoice* choice = choiceFor(console.readKey());
+    const FormatChoice* choice = entryForKey(formatChoices, console.readKey());
     if (!choice) return;  // any other key leads back to the main menu
 
     setColours(console, barText);

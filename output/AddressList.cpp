@@ -58,8 +58,8 @@ constexpr TimedNotice lastAddressNotice{
     .text = " Letzte Adresse "_cp,
     .seconds = 1,
     .blanks = 17,
-    .colours = {0, 7},
-    .blankColours = {7, 0},
+    .colours = barText,
+    .blankColours = normalText,
 };
 
 // F1 keeps this text for the rest of the run: at a pause it pages on and then prints.
@@ -88,7 +88,7 @@ void showAddressList(Context& context) {
 
     const std::string fileName = chooseAddressFileWithRecords(context);
     if (fileName.empty()) return;
-    console.setColours(7, 0);
+    setColours(console, normalText);
     printTexts(console, listFrame);
     AddressFile file =
         AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);

@@ -141,11 +141,11 @@ void waitForNextSheet(Console& console) {
 
 void printAddressList(Context& context, AddressFile& file, std::string_view listTitle) {
     Console& console = context.console;
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.clear();
     drawCentreDialog(console, titleColumn, title);
     printTexts(console, dialogTexts);
-    console.setColours(7, 0);
+    setColours(console, normalText);
     const Key key = console.readKey();
     if (key == escapeKey) {
         file.close();

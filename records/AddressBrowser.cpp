@@ -24,10 +24,10 @@ constexpr std::string_view openingTitle =
 
 // The change mode's legend: each key in 15 on 0, its word in 7 on 0.
 constexpr std::array<PlacedText, 4> changeLegend = {{
-    {22, 5, "< CR >"_cp, {15, 0}},
-    {22, atCursor, "  Abbrechen"_cp, {7, 0}},
-    {22, 45, "< 0 > + < CR >"_cp, {15, 0}},
-    {22, atCursor, "  Feld löschen "_cp, {7, 0}},
+    {22, 5, "< CR >"_cp, highlightedText},
+    {22, atCursor, "  Abbrechen"_cp, normalText},
+    {22, 45, "< 0 > + < CR >"_cp, highlightedText},
+    {22, atCursor, "  Feld löschen "_cp, normalText},
 }};
 
 // Types one field of the change mode and stores what is taken in the record buffer: "0"
@@ -90,7 +90,7 @@ void browseAddresses(Context& context) {
 
     const std::string fileName = chooseAddressFileWithRecords(context);
     if (fileName.empty()) return;
-    console.setColours(7, 0);
+    setColours(console, normalText);
     AddressFile file =
         AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
     browseRecords(context, file, browser, [&](std::int64_t shownRecord) {

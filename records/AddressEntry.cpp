@@ -20,13 +20,14 @@ constexpr Rectangle titleFrame{5, 2, 73, 4};
 constexpr int noticeRow = 16, noticeColumn = 14;
 constexpr int barRow = 22;
 constexpr int numberRow = 20, numberColumn = 50;
+constexpr Colours firstNameColours{0, 15};
 
 // What the user typed for the address being entered, one text per field. It is filled anew for
 // every address, so a file of any length takes a new address the same way.
 using TypedAddress = std::array<std::string, fieldLayout.size()>;
 
 void showEndHint(Console& console) {
-    console.setColours(0, 7);
+    setColours(console, barText);
     console.locate(barRow, 1);
     console.printBlanks(19);
     console.print("Eingabe beenden mit  < CR >"_cp);
@@ -34,16 +35,16 @@ void showEndHint(Console& console) {
 }
 
 void clearBar(Console& console) {
-    console.setColours(0, 7);
+    setColours(console, barText);
     console.locate(barRow, 1);
     console.printBlanks(79);
 }
 
 void showRecordNumber(Console& console, std::int64_t number) {
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.locate(numberRow, numberColumn);
     console.print("Adress - Nr.:  "_cp);
-    console.setColours(0, 7);
+    setColours(console, barText);
     console.printLine(Console::formatNumber(number));
 }
 
@@ -54,7 +55,7 @@ Typed typeAddress(Console& console, AddressFile& file, std::int64_t number) {
     showRecordNumber(console, number);
 
     // Background 15 shows as 7: the first name is typed black on light grey like the rest.
-    console.setColours(0, 15);
+    setColours(console, firstNameColours);
     console.locate(specOf(Field::firstName).valueRow, specOf(Field::firstName).valueColumn);
     console.showCursor(true);
     console.setCursorShape(7, 8);
@@ -84,7 +85,7 @@ Typed typeAddress(Console& console, AddressFile& file, std::int64_t number) {
 }
 
 void clearValues(Console& console) {
-    console.setColours(7, 0);
+    setColours(console, normalText);
     blankRecordValues(console);
 }
 
@@ -117,7 +118,7 @@ void enterAddresses(Context& context) {
         console.printLine(choice.fileName);
         pauseSeconds(console, 2);
     }
-    console.setColours(7, 0);
+    setColours(console, normalText);
 
     for (;;) {
         // Record start; a value that was too long comes back here, in the colours in force, and

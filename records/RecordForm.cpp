@@ -39,7 +39,7 @@ void blankRecordValues(Console& console) {
 }
 
 void showRecordValues(Console& console, const AddressFile& file) {
-    console.setColours(0, 7);
+    setColours(console, barText);
     blankRecordValues(console);
     // The stored text with its filling blanks: a remark shows as a band of 60 columns.
     for (const FieldSpec& place : fieldLayout) {

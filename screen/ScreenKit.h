@@ -2,6 +2,7 @@
 // colours in force and set none of their own, unless a table entry names its colours.
 #pragma once
 
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -97,6 +98,16 @@ inline constexpr std::string_view escapeKey{"\x1b", 1};
 // characters) never matches, nor does anything outside a to z.
 constexpr bool isLetterKey(std::string_view key, char upperCaseLetter) noexcept {
     return key.size() == 1 && (key[0] == upperCaseLetter || key[0] == upperCaseLetter - 'A' + 'a');
+}
+
+// The entry of a table (of entries with a `letter`) that the key chooses, the letter in either
+// case; nullptr for any other key.
+template <typename Table>
+auto entryForKey(const Table& table, std::string_view key) -> decltype(&*std::begin(table)) {
+    for (const auto& entry : table) {
+        if (isLetterKey(key, entry.letter)) return &entry;
+    }
+    return nullptr;
 }
 
 }  // namespace kartolino

@@ -105,6 +105,20 @@ TEST(Rectangle, FrameAndWindowTakeTheCellsThatWithShadowNames) {
     }
 }
 
+TEST(EntryForKey, TheEntryOfTheLetterInEitherCase) {
+    struct Entry {
+        char letter;
+        int number;
+    };
+    const Entry table[] = {{'A', 1}, {'B', 2}};
+    const Entry* none = nullptr;
+    EXPECT_EQ(entryForKey(table, "a"), &table[0]);
+    EXPECT_EQ(entryForKey(table, "B"), &table[1]);
+    EXPECT_EQ(entryForKey(table, "c"), none);
+    EXPECT_EQ(entryForKey(table, extendedKey('A')), none);
+    EXPECT_EQ(entryForKey(table, "ab"), none);
+}
+
 TEST(WaitForKey, HidesTheCursorAtTheTopLeftAndGivesKeysUnconverted) {
     ContextRig rig;
     rig.console.setSoftKey(1, "ok");
