@@ -10,6 +10,7 @@ namespace kartolino {
 
 namespace {
 
+constexpr Rectangle pageFrame{5, 5, 75, 20};
 constexpr PlacedText pageTexts[] = {
     {6, 27, "H I L F E  -  S E I T E"_cp},
     {8, 9, "Hauptgruppen   : Wir haben drei Hauptgruppen : <Datei> ,"_cp},
@@ -25,19 +26,18 @@ constexpr PlacedText pageTexts[] = {
 constexpr int underlineRow = 7, underlineColumn = 26, underlineLength = 26;
 
 constexpr PlacedText readMeNote{
-    19, 9, " Beschreibung und Sonderheiten finden Sie in der Datei  READ.ME ."_cp};
+    19, 9, " Beschreibung und Sonderheiten finden Sie in der Datei  READ.ME ."_cp, highlightedText};
 
 }  // namespace
 
 void showHelpPage(Console& console) {
-    drawFrame(console, 5, 5, 75, 20, lightShadow);
-    console.setColours(7, 0);
+    drawFrame(console, pageFrame, lightShade);
+    setColours(console, normalText);
     printTexts(console, pageTexts);
     console.locate(underlineRow, underlineColumn);
     console.print(std::string(underlineLength, "═"_cp[0]));
-    console.setColours(15, 0);
     printTexts(console, {&readMeNote, 1});
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.readKey();
 }
 

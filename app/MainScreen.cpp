@@ -24,12 +24,11 @@ constexpr std::string_view emblem[] = {
 };
 constexpr int emblemRow = 8, emblemColumn = 27;
 
-constexpr PlacedText titleName{5, 27, "  K A R T O L I N O  "_cp};
+constexpr Rectangle titleFrame{12, 4, 65, 16};
+constexpr PlacedText titleName{5, 27, "  K A R T O L I N O  "_cp, highlightedText};
 constexpr PlacedText titleTexts[] = {
-    {6, 27, "        die"_cp},
-    {12, 23, "A D R E S S V E R W A L T U N G"_cp},
-    {13, 24, "       Version  1.0"_cp},
-    {15, 24, "(C) 2026  KARTOLINO-Team "_cp},
+    {6, 27, "        die"_cp, normalText},     {12, 23, "A D R E S S V E R W A L T U N G"_cp},
+    {13, 24, "       Version  1.0"_cp},        {15, 24, "(C) 2026  KARTOLINO-Team "_cp},
     {21, 23, "    Weiter mit einer Taste"_cp},
 };
 
@@ -40,31 +39,30 @@ constexpr int nameColumn = 20;
 constexpr std::string_view spacedName = "K    A    R    T    O    L    I    N    O "_cp;
 constexpr int blanksAfterName = 79 - (nameColumn + static_cast<int>(spacedName.size()) - 1);
 
-struct BarPiece {
-    int column;
-    int dividers;  // "│" written from `column` - 1
-    std::string_view title;
+// Each title stands in a field of blanks with one "│" on either side.
+struct BarField {
+    BarTitle title;
+    int firstColumn, lastColumn;
+};
+constexpr BarField barFields[] = {
+    {fileTitle, 3, 9},
+    {utilitiesTitle, 32, 47},
+    {quitTitle, 66, 72},
 };
 
-// Each title is written over a run of dividers, which leaves one "│" on either side of it.
-constexpr BarPiece barTitles[] = {
-    {3, 9, " Datei "_cp},
-    {utilitiesTitleColumn, 18, utilitiesTitle},
-    {quitTitleColumn, 9, " Quit  "_cp},
-};
-
-struct HintPiece {
-    bool highlighted;
-    std::string_view text;
-};
-
+// The hint under the menus: each key highlighted, its word in 7 on 0, one after the other.
+constexpr Rectangle hintFrame{5, 16, 74, 19};
 constexpr PlacedText hintHeading{17, 23, "Wählen Sie mit den Anfangsbuchstaben"_cp};
-constexpr int hintRow = 18, hintColumn = 7;
-constexpr HintPiece hintPieces[] = {
-    {true, "< D > "_cp}, {false, "Datei    "_cp},
-    {true, "< H > "_cp}, {false, "Hilfsprogramm    "_cp},
-    {true, "< Q > "_cp}, {false, "QUIT    "_cp},
-    {true, "< F > "_cp}, {false, "Hilfe"_cp},
+constexpr int hintRow = 18;
+constexpr PlacedText hintPieces[] = {
+    {hintRow, 7, "< D > "_cp, highlightedText},
+    {hintRow, atCursor, "Datei    "_cp, normalText},
+    {hintRow, atCursor, "< H > "_cp, highlightedText},
+    {hintRow, atCursor, "Hilfsprogramm    "_cp, normalText},
+    {hintRow, atCursor, "< Q > "_cp, highlightedText},
+    {hintRow, atCursor, "QUIT    "_cp, normalText},
+    {hintRow, atCursor, "< F > "_cp, highlightedText},
+    {hintRow, atCursor, "Hilfe"_cp, normalText},
 };
 
 using MainCommand = void (*)(Context&);
@@ -82,20 +80,15 @@ constexpr MainMenuEntry mainMenu[] = {
 };
 
 const MainMenuEntry* entryFor(const Key& key) {
-    for (const MainMenuEntry& entry : mainMenu) {
-        if (isLetterKey(key, entry.letter)) return &entry;
-    }
-    return nullptr;
+    return entryForKey(mainMenu, key);
 }
 
 }  // namespace
 
 void showTitleScreen(Console& console) {
     console.clear();
-    drawFrame(console, 12, 4, 65, 16, " ");
-    console.setColours(15, 0);
+    drawFrame(console, titleFrame, " ");
     printTexts(console, {&titleName, 1});
-    console.setColours(7, 0);
     printTexts(console, std::span(titleTexts).first(1));
     for (int i = 0; i < 3; ++i) {
         console.locate(emblemRow + i, emblemColumn);
@@ -106,41 +99,35 @@ void showTitleScreen(Console& console) {
 }
 
 void drawMenuHint(Console& console) {
-    drawFrame(console, 5, 16, 74, 19, lightShadow);
+    drawFrame(console, hintFrame, lightShade);
     printTexts(console, {&hintHeading, 1});
-    console.locate(hintRow, hintColumn);
-    for (const HintPiece& piece : hintPieces) {
-        if (piece.highlighted)
-            console.setColours(15, 0);
-        else
-            console.setColours(7, 0);
-        console.print(piece.text);
-    }
-    console.setColours(7, 0);
+    printTexts(console, hintPieces);
 }
 
 void drawMainScreen(Console& console) {
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.clear();
     console.locate(1, 1);
-    console.print(std::string(shadedRows * 80, darkShade));
+    console.print(std::string(shadedRows * 80, darkShade.front()));
     console.locate(1, 1);
     console.setCursorShape(7, 8);
     console.showCursor(true);
 
-    console.setColours(15, 0);
+    setColours(console, highlightedText);
     console.print(std::string(nameColumn - 1, ' '));
     console.print(spacedName);
     console.print(std::string(blanksAfterName, ' '));
 
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.locate(menuBarRow, 1);
     console.print(std::string(80, "█"_cp[0]));
-    for (const BarPiece& piece : barTitles) {
-        console.locate(menuBarRow, piece.column - 1);
-        console.print(std::string(piece.dividers, "│"_cp[0]));
-        console.locate(menuBarRow, piece.column);
-        console.print(piece.title);
+    for (const BarField& field : barFields) {
+        const int width = field.lastColumn - field.firstColumn + 1;
+        console.locate(menuBarRow, field.firstColumn - 1);
+        const std::string divider("│"_cp);
+        console.print(divider + std::string(width, ' ') + divider);
+        console.locate(menuBarRow, field.title.column);
+        console.print(field.title.text);
     }
 
     drawMenuHint(console);

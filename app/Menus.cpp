@@ -21,93 +21,93 @@ namespace {
 
 using MenuFunction = void (*)(Context&);
 
-// One line of a menu and what its key starts.
+// One line of a menu and what its key, the line's initial, starts.
 struct MenuEntry {
-    int row;
-    std::string_view highlighted;  // up to and including the initial, in 15 on 0
-    std::string_view rest;         // in 7 on 0
+    constexpr MenuEntry(const MenuLine& line, MenuFunction start)
+        : line(line), letter(line.highlighted.back()), start(start) {}
+    MenuLine line;
     char letter;
     MenuFunction start;
 };
 
 struct MenuLayout {
-    int x1, y1, x2, y2;  // the frame
-    int titleColumn;     // on row 2
-    std::string_view title;
+    Rectangle frame;
+    BarTitle title;
     int entryColumn;
     std::span<const MenuEntry> entries;
     Area closedArea;    // painted with the shade when the menu closes
     Area switchedArea;  // ... when it closes to open the other menu
 };
 
+// Closing the utilities menu, and closing the file menu to open it, paint two rows more than
+// the frame and its shadow take.
+constexpr Area withTwoRowsBelow(Area area) {
+    area.lastRow += 2;
+    return area;
+}
+
 constexpr MenuEntry fileMenuEntries[] = {
-    {4, "E"_cp, "ingeben Adressen"_cp, 'E', enterAddresses},
-    {5, "S"_cp, "uchen  /  Ändern"_cp, 'S', browseAddresses},
-    {6, "L"_cp, "isten"_cp, 'L', showAddressList},
-    {7, "D"_cp, "rucken  Etiketten"_cp, 'D', printLabels},
+    {{4, "E"_cp, "ingeben Adressen"_cp}, enterAddresses},
+    {{5, "S"_cp, "uchen  /  Ändern"_cp}, browseAddresses},
+    {{6, "L"_cp, "isten"_cp}, showAddressList},
+    {{7, "D"_cp, "rucken  Etiketten"_cp}, printLabels},
 };
 
 constexpr MenuEntry utilitiesEntries[] = {
-    {4, "  V"_cp, "erzeichnis"_cp, 'V', showDirectory},
-    {5, "  F"_cp, "ormat"_cp, 'F', formatDiskette},
-    {6, "  U"_cp, "mbenennen"_cp, 'U', renameAddressFile},
-    {7, "  L"_cp, "öschen"_cp, 'L', deleteAddressFile},
+    {directoryLine, showDirectory},
+    {formatLine, formatDiskette},
+    {renameLine, renameAddressFile},
+    {deleteLine, deleteAddressFile},
 };
 
+constexpr Rectangle fileMenuFrame{1, 3, 30, 8};
 constexpr MenuLayout fileMenu{
-    .x1 = 1,
-    .y1 = 3,
-    .x2 = 30,
-    .y2 = 8,
-    .titleColumn = fileTitleColumn,
+    .frame = fileMenuFrame,
     .title = fileTitle,
     .entryColumn = 3,
     .entries = fileMenuEntries,
-    .closedArea = {1, 32, 3, 9},
-    .switchedArea = {1, 32, 3, 11},
+    .closedArea = withShadow(fileMenuFrame),
+    .switchedArea = withTwoRowsBelow(withShadow(fileMenuFrame)),
 };
+constexpr Rectangle utilitiesMenuFrame{25, 3, 50, 9};
 constexpr MenuLayout utilitiesMenu{
-    .x1 = 25,
-    .y1 = 3,
-    .x2 = 50,
-    .y2 = 9,
-    .titleColumn = utilitiesTitleColumn,
+    .frame = utilitiesMenuFrame,
     .title = utilitiesTitle,
-    .entryColumn = 26,
+    .entryColumn = utilitiesEntryColumn,
     .entries = utilitiesEntries,
-    .closedArea = {25, 28, 3, 12},
-    .switchedArea = {25, 28, 3, 12},
+    .closedArea = withTwoRowsBelow(withShadow(utilitiesMenuFrame)),
+    .switchedArea = withTwoRowsBelow(withShadow(utilitiesMenuFrame)),
 };
+// The areas as they stand on the screen: rows 3 to 9 (11 on a switch) of columns 1 to 32, and
+// rows 3 to 12 of columns 25 to 52.
+static_assert(fileMenu.closedArea.width == 32 && fileMenu.closedArea.lastRow == 9 &&
+              fileMenu.switchedArea.lastRow == 11);
+static_assert(utilitiesMenu.closedArea.width == 28 && utilitiesMenu.closedArea.lastRow == 12);
 
 void drawMenu(Console& console, const MenuLayout& menu) {
-    drawFrame(console, menu.x1, menu.y1, menu.x2, menu.y2, lightShadow);
-    console.setColours(15, 0);
-    console.locate(menuBarRow, menu.titleColumn);
-    console.print(menu.title);
-    console.setColours(7, 0);
+    drawFrame(console, menu.frame, lightShade);
+    setColours(console, highlightedText);
+    console.locate(menuBarRow, menu.title.column);
+    console.print(menu.title.text);
+    setColours(console, normalText);
     for (const MenuEntry& entry : menu.entries) {
-        console.locate(entry.row, menu.entryColumn);
-        console.setColours(15, 0);
-        console.print(entry.highlighted);
-        console.setColours(7, 0);
-        console.print(entry.rest);
+        console.locate(entry.line.row, menu.entryColumn);
+        setColours(console, highlightedText);
+        console.print(entry.line.highlighted);
+        setColours(console, normalText);
+        console.print(entry.line.rest);
     }
 }
 
 // The title goes back to normal in the colours in force (a function may have left others).
 void closeMenu(Console& console, const MenuLayout& menu, const Area& area) {
-    console.locate(menuBarRow, menu.titleColumn);
-    console.print(menu.title);
+    console.locate(menuBarRow, menu.title.column);
+    console.print(menu.title.text);
     paintWithShade(console, area);
 }
 
 void dispatch(Context& context, std::span<const MenuEntry> entries, const Key& key) {
-    for (const MenuEntry& entry : entries) {
-        if (isLetterKey(key, entry.letter)) {
-            entry.start(context);
-            return;
-        }
-    }
+    if (const MenuEntry* entry = entryForKey(entries, key)) entry->start(context);
 }
 
 // `switchLetter` opens `switchTo`; Q opens the quit box; any other key goes to the menu's entries.
@@ -142,14 +142,6 @@ void closeUtilitiesMenuArea(Console& console) {
     closeMenu(console, utilitiesMenu, utilitiesMenu.closedArea);
 }
 
-void dispatchFileMenuKey(Context& context, const Key& key) {
-    dispatch(context, fileMenu.entries, key);
-}
-
-void dispatchUtilitiesKey(Context& context, const Key& key) {
-    dispatch(context, utilitiesMenu.entries, key);
-}
-
 MenuBox runFileMenu(Context& context) {
     return runMenu(context, fileMenu, 'H', MenuBox::utilitiesMenu);
 }
@@ -160,19 +152,12 @@ MenuBox runUtilitiesMenu(Context& context) {
 
 void runMenuBoxes(Context& context, MenuBox first) {
     for (MenuBox box = first; box != MenuBox::none;) {
-        switch (box) {
-            case MenuBox::fileMenu:
-                box = runFileMenu(context);
-                break;
-            case MenuBox::utilitiesMenu:
-                box = runUtilitiesMenu(context);
-                break;
-            case MenuBox::quitBox:
-                box = runQuitBox(context);
-                break;
-            case MenuBox::none:
-                break;
-        }
+        if (box == MenuBox::fileMenu)
+            box = runFileMenu(context);
+        else if (box == MenuBox::utilitiesMenu)
+            box = runUtilitiesMenu(context);
+        else
+            box = runQuitBox(context);
     }
 }
 

@@ -17,10 +17,6 @@ enum class MenuBox { none, fileMenu, utilitiesMenu, quitBox };
 void openFileMenu(Context& context);
 void openUtilitiesMenu(Context& context);
 
-// Starts the entry that the key chooses; any other key does nothing.
-void dispatchFileMenuKey(Context& context, const Key& key);
-void dispatchUtilitiesKey(Context& context, const Key& key);
-
 // Runs the boxes from `first` on, each one after the one before has closed.
 void runMenuBoxes(Context& context, MenuBox first);
 

@@ -15,8 +15,8 @@ namespace kartolino {
 
 namespace {
 
+// The bar's title " Quit " as the open box writes it.
 constexpr std::string_view highlightedTitle = " QUIT "_cp;
-constexpr std::string_view normalTitle = " Quit "_cp;
 
 constexpr PlacedText boxTexts[] = {
     {4, 53, "Sie beenden nun das  "_cp},
@@ -30,17 +30,17 @@ constexpr Rectangle boxFrame{48, 3, 78, 8};
 constexpr Area boxArea = withShadow(boxFrame);
 
 void drawQuitBox(Console& console) {
-    console.setColours(15, 0);
-    console.locate(menuBarRow, quitTitleColumn);
+    setColours(console, highlightedText);
+    console.locate(menuBarRow, quitTitle.column);
     console.print(highlightedTitle);
-    console.setColours(7, 0);
-    drawFrame(console, boxFrame.x1, boxFrame.y1, boxFrame.x2, boxFrame.y2, lightShadow);
+    setColours(console, normalText);
+    drawFrame(console, boxFrame, lightShade);
     printTexts(console, boxTexts);
 }
 
 void closeQuitBox(Console& console) {
-    console.locate(menuBarRow, quitTitleColumn);
-    console.print(normalTitle);
+    console.locate(menuBarRow, quitTitle.column);
+    console.print(quitTitle.text);
     paintWithShade(console, boxArea);
 }
 

@@ -89,7 +89,7 @@ void startProgram(Context& context) {
     ProgramRun run;
     // The screen starts in 7 on 0; the console has no function-key legend to switch off, so
     // row 25 is an ordinary row from the start.
-    context.console.setColours(7, 0);
+    setColours(context.console, normalText);
     context.console.clear();
     runWithErrorTrap(context, run, mainFlow);  // never returns: mainFlow does not
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view directoryCommand = "dir *.ETT";
 
 // The frame of the format screen: a blank shadow.
-constexpr int frameLeft = 6, frameTop = 4, frameRight = 74, frameBottom = 6;
+constexpr Rectangle formatFrame{6, 4, 74, 6};
 
 // The title line ends with a line end; its last dash stands where the frame's right edge was.
 constexpr PlacedText formatTitle{
@@ -49,13 +49,6 @@ constexpr FormatChoice formatChoices[] = {
 
 constexpr int questionRow = 15, barColumn = 5, barWidth = 70, questionColumn = 12;
 
-const FormatChoice* choiceFor(const Key& key) {
-    for (const FormatChoice& choice : formatChoices) {
-        if (isLetterKey(key, choice.letter)) return &choice;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void showDirectory(Context& context) {
@@ -69,12 +62,12 @@ void showDirectory(Context& context) {
 void formatDiskette(Context& context) {
     Console& console = context.console;
     console.clear();
-    drawFrame(console, frameLeft, frameTop, frameRight, frameBottom, " ");
+    drawFrame(console, formatFrame, " ");
     printTexts(console, {&formatTitle, 1}, true);
     printTexts(console, formatScreen);
     setColours(console, normalText);
 
-    const FormatChoice* choice = choiceFor(console.readKey());
+    const FormatChoice* choice = entryForKey(formatChoices, console.readKey());
     if (!choice) return;  // any other key leads back to the main menu
 
     setColours(console, barText);

@@ -28,15 +28,7 @@ void closeDialog(Console& console) {
     paintWithShade(console, dialogArea);
 }
 
-// The chosen entry of the utilities menu, marked again while its dialog is open.
-void markMenuEntry(Console& console, const PlacedText& entry) {
-    printTexts(console, {&entry, 1});
-    setColours(console, normalText);
-}
-
 // --- Delete ---------------------------------------------------------------------------------
-
-constexpr PlacedText deleteEntry{7, 26, "  Löschen"_cp, highlightedText};
 
 constexpr PlacedText deleteAsk[] = {
     {6, 54, " LÖSCHEN "_cp},
@@ -52,7 +44,6 @@ constexpr int deletedBlanks = 28, confirmationBlanks = 25;
 
 // --- Rename ---------------------------------------------------------------------------------
 
-constexpr PlacedText renameEntry{6, 26, "  Umbenennen"_cp, highlightedText};
 constexpr PlacedText renameTitle{6, 52, " UMBENENNEN "_cp};
 
 constexpr PlacedText renameAsk[] = {
@@ -87,7 +78,7 @@ bool confirmed(Console& console) {
 
 void deleteAddressFile(Context& context) {
     Console& console = context.console;
-    markMenuEntry(console, deleteEntry);
+    markUtilitiesEntry(console, deleteLine);
     drawDialogFrame(console);
     printTexts(console, deleteAsk, true);
     const std::string name = readName(console, deleteNameRow, deleteNameColumn);
@@ -123,7 +114,7 @@ void deleteAddressFile(Context& context) {
 
 void renameAddressFile(Context& context) {
     Console& console = context.console;
-    markMenuEntry(console, renameEntry);
+    markUtilitiesEntry(console, renameLine);
     drawDialogFrame(console);
     printTexts(console, {&renameTitle, 1}, true);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/Files.h"
 #include "records/AddressFile.h"
 #include "records/OpenAddressFile.h"
+#include "records/RecordBrowser.h"
 #include "screen/ScreenKit.h"
 
 namespace kartolino {
@@ -56,14 +58,13 @@ constexpr TimedNotice lastAddressNotice{
     .text = " Letzte Adresse "_cp,
     .seconds = 1,
     .blanks = 17,
-    .colours = {0, 7},
-    .blankColours = {7, 0},
+    .colours = barText,
+    .blankColours = normalText,
 };
 
-constexpr int pauseRow = 23, pauseColumn = 50;
 // F1 keeps this text for the rest of the run: at a pause it pages on and then prints.
 constexpr std::string_view printSoftKeyText = "LDruck";
-constexpr char printKey = 'D';  // the capital only
+constexpr std::string_view printKey = "D";  // the capital only
 
 void showRecordLine(Console& console, const AddressFile& file, int listRow) {
     for (const ListField& c : recordLine) {
@@ -87,7 +88,7 @@ void showAddressList(Context& context) {
 
     const std::string fileName = chooseAddressFileWithRecords(context);
     if (fileName.empty()) return;
-    console.setColours(7, 0);
+    setColours(console, normalText);
     printTexts(console, listFrame);
     AddressFile file =
         AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
@@ -111,14 +112,9 @@ void showAddressList(Context& context) {
             showRecordLine(console, file, listRow);
         }
 
-        console.locate(pauseRow, pauseColumn);
-        const Key pauseKey = console.readKey();
-        if (pauseKey == escapeKey) {
-            file.close();
-            console.clear();
-            return;
-        }
-        if (pauseKey.size() == 1 && pauseKey[0] == printKey) {
+        const std::optional<Key> pauseKey = readBrowsingKey(console, file);
+        if (!pauseKey) return;
+        if (*pauseKey == printKey) {
             clearRows(console, windowTop, windowBottom);
             printAddressList(context, file, listTitleOf(fileName));
             return;

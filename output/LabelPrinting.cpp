@@ -1,6 +1,5 @@
 #include "output/LabelPrinting.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -13,8 +12,8 @@
 #include "platform/Cp437.h"
 #include "platform/Printer.h"
 #include "records/AddressFile.h"
-#include "records/NameSearch.h"
 #include "records/OpenAddressFile.h"
+#include "records/RecordBrowser.h"
 #include "screen/ScreenKit.h"
 
 namespace kartolino {
@@ -23,17 +22,10 @@ namespace {
 
 constexpr std::string_view openingTitle =
     "-------------------------- Etiketten Druck ------------------------"_cp;
-// After a name search the frame comes back with this title.
-constexpr std::string_view redrawTitle =
-    "----------------------- ETIKETTEN - DRUCK ------------------------"_cp;
-
-// readKey gives an extended key (PgUp, the cursor keys, function keys without a text ...) as
-// the zero character alone.
-constexpr std::string_view extendedKeyRead{"\0", 1};
 
 // The settings dialogs, all in 15 on 0, each over the one before.
 struct Dialog {
-    int x1, y1, x2, y2;
+    Rectangle frame;
     std::span<const PlacedText> texts;
 };
 
@@ -56,12 +48,12 @@ constexpr std::array<PlacedText, 2> fontTexts = {{
     {18, 24, "  « Schrift »"_cp},
     {19, 24, "(N)LQ oder (D)raft"_cp},
 }};
-constexpr Dialog sizeDialog{30, 9, 65, 19, sizeTexts};
-constexpr Dialog borderDialog{10, 11, 45, 17, borderTexts};
-constexpr Dialog fontDialog{14, 17, 55, 20, fontTexts};
+constexpr Dialog sizeDialog{{30, 9, 65, 19}, sizeTexts};
+constexpr Dialog borderDialog{{10, 11, 45, 17}, borderTexts};
+constexpr Dialog fontDialog{{14, 17, 55, 20}, fontTexts};
 
-// The address card and the bar under it.
-constexpr int cardLeft = 10, cardTop = 9, cardRight = 45, cardBottom = 15;
+// The address card above the browser's bar.
+constexpr Rectangle cardFrame{10, 9, 45, 15};
 constexpr int cardColumn = 12;
 // The card's lines from the top, and how many blanks a step on writes over each before the next
 // address is shown.
@@ -70,38 +62,9 @@ struct CardLine {
 };
 constexpr CardLine salutationLine{10, 30}, nameLine{11, 30}, streetLine{12, 25}, cityLine{14, 25};
 constexpr std::array<CardLine, 4> cardLines = {salutationLine, nameLine, streetLine, cityLine};
-constexpr int barRow = 20, numberColumn = 23;
-constexpr PlacedText barLabel{barRow, 8, "Adress - Nr.:"_cp, barText};
-constexpr int keyRow = 23, keyColumn = 50;
-
-// Each key label in 7 on 0, its word in 15 on 0 right behind it; in the order they are drawn.
-constexpr std::array<PlacedText, 10> keyLegend = {{
-    {23, 5, "< Taste >"_cp, normalText},
-    {23, atCursor, "  Weiter"_cp, highlightedText},
-    {24, 5, "< PgUp  >"_cp, normalText},
-    {24, atCursor, "  Zurück"_cp, highlightedText},
-    {23, 32, "<   D   >"_cp, normalText},
-    {23, atCursor, "  Drucken"_cp, highlightedText},
-    {24, 60, "<  ESC  >"_cp, normalText},
-    {24, atCursor, "  Beenden "_cp, highlightedText},
-    {23, 60, "<   S   >"_cp, normalText},
-    {23, atCursor, "  Suchen "_cp, highlightedText},
-}};
-
-// In the colours in force (bright white until the first end note, light grey after it), then
-// blanked in the bar's colours.
-constexpr TimedNotice lastAddressNotice{
-    .row = barRow,
-    .column = 30,
-    .text = " Letze Adresse "_cp,
-    .seconds = 1,
-    .blanks = 15,
-    .blankColours = barText,
-    .afterwards = normalText,
-};
 
 Key showDialog(Console& console, const Dialog& dialog) {
-    drawFrame(console, dialog.x1, dialog.y1, dialog.x2, dialog.y2, " ");
+    drawFrame(console, dialog.frame, " ");
     printTexts(console, dialog.texts);
     return console.readKey();
 }
@@ -122,15 +85,10 @@ bool chooseSettings(Console& console, LabelSettings& settings) {
     return true;
 }
 
-void buildBrowserScreen(Console& console) {
+void drawCard(Console& console) {
     clearRows(console, 8, 22);
     setColours(console, normalText);
-    drawFrame(console, cardLeft, cardTop, cardRight, cardBottom, " ");
-    setColours(console, barText);
-    console.locate(barRow, 2);
-    console.printBlanks(78);
-    printTexts(console, std::span(&barLabel, 1));
-    printTexts(console, keyLegend, true);
+    drawFrame(console, cardFrame, " ");
 }
 
 void showCard(Console& console, const AddressFile& file) {
@@ -149,46 +107,23 @@ LabelAddress labelAddressOf(const AddressFile& file) {
             file.field(Field::postCode), file.field(Field::city)};
 }
 
-// One address at a time; D prints the shown one. Returns on Esc.
-void browseLabels(Context& context, AddressFile& file, const LabelSettings& settings) {
-    Console& console = context.console;
-    std::int64_t recordNumber = 0;
-    buildBrowserScreen(console);
-    for (;;) {
-        ++recordNumber;
-        if (recordNumber > file.recordCount()) {
-            --recordNumber;  // the last address stays
-            showTimedNotice(console, lastAddressNotice);
-        }
-        file.read(recordNumber);
-        console.locate(barRow, numberColumn);
-        console.printLine(Console::formatNumber(recordNumber));
-        showCard(console, file);
-
-        console.locate(keyRow, keyColumn);
-        const Key key = console.readKey();
-        if (key == escapeKey) {
-            file.close();
-            console.clear();
-            return;
-        }
-        if (isLetterKey(key, 'S')) {
-            searchByName(context, file, recordNumber);
-            --recordNumber;
-            setColours(console, normalText);
-            console.clear();
-            drawTitleFrame(console, redrawTitle);
-            buildBrowserScreen(console);
-            continue;
-        }
-        if (key == extendedKeyRead) recordNumber = std::max<std::int64_t>(recordNumber - 2, 0);
-        if (isLetterKey(key, 'D')) printOneLabel(context.printer, settings, labelAddressOf(file));
-        for (const CardLine& line : cardLines) {
-            console.locate(line.row, cardColumn);
-            console.printBlanks(line.blanks);
-        }
+void blankCard(Console& console) {
+    for (const CardLine& line : cardLines) {
+        console.locate(line.row, cardColumn);
+        console.printBlanks(line.blanks);
     }
 }
+
+// The card and the number stand in the colours in force: bright white from the dialogs until
+// the first end note, light grey after it.
+constexpr RecordBrowser labelBrowser{
+    .secondTitle = "----------------------- ETIKETTEN - DRUCK ------------------------"_cp,
+    .record = {.draw = drawCard, .show = showCard, .blank = blankCard},
+    .bar = {.row = 20, .labelColumn = 8, .numberColumn = 23},
+    .ownKey = {'D', "Drucken"_cp},
+    .legend = {.gap = "  ", .wordColours = highlightedText},
+    .endNote = {.column = 30},
+};
 
 }  // namespace
 
@@ -208,7 +143,11 @@ void printLabels(Context& context) {
     if (!chooseSettings(console, settings)) return;
     AddressFile file =
         AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
-    browseLabels(context, file, settings);
+    // D prints the shown address's label and shows the next one.
+    browseRecords(context, file, labelBrowser, [&](std::int64_t) {
+        printOneLabel(context.printer, settings, labelAddressOf(file));
+        return AfterOwnKey::nextRecord;
+    });
 }
 
 }  // namespace kartolino

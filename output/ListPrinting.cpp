@@ -16,11 +16,10 @@ namespace kartolino {
 
 namespace {
 
-// The dialog window and its texts, in 0 on 7.
-constexpr int windowX1 = 18, windowY1 = 6, windowX2 = 63, windowY2 = 18;
-constexpr std::array<PlacedText, 8> dialogTexts = {{
-    {7, 28, "L I S T E   D R U C K E N"_cp},
-    {8, 19, "═══════════════════════════════════════════"_cp},
+// The dialog and its texts, in 0 on 7.
+constexpr int titleColumn = 28;
+constexpr std::string_view title = "L I S T E   D R U C K E N"_cp;
+constexpr std::array<PlacedText, 6> dialogTexts = {{
     {10, 26, "<  B  >"_cp},
     {10, atCursor, "  Einzelblatt "_cp},
     {12, 26, "<  E  >"_cp},
@@ -28,7 +27,6 @@ constexpr std::array<PlacedText, 8> dialogTexts = {{
     {14, 26, "< ESC >"_cp},
     {14, atCursor, "  Abbrechen"_cp},
 }};
-static_assert(dialogTexts[1].text.size() == 43);
 
 // The request for the next sheet, in 7 on 0 inside the window, blanked once a key is read.
 constexpr std::array<PlacedText, 2> sheetRequest = {{
@@ -143,12 +141,11 @@ void waitForNextSheet(Console& console) {
 
 void printAddressList(Context& context, AddressFile& file, std::string_view listTitle) {
     Console& console = context.console;
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.clear();
-    console.setColours(0, 7);
-    drawShadowWindow(console, windowX1, windowY1, windowX2, windowY2, darkShadow);
+    drawCentreDialog(console, titleColumn, title);
     printTexts(console, dialogTexts);
-    console.setColours(7, 0);
+    setColours(console, normalText);
     const Key key = console.readKey();
     if (key == escapeKey) {
         file.close();

@@ -1,6 +1,5 @@
 #include "records/AddressBrowser.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,8 +10,8 @@
 #include "platform/Failure.h"
 #include "records/AddressFile.h"
 #include "records/FileNameMemory.h"
-#include "records/NameSearch.h"
 #include "records/OpenAddressFile.h"
+#include "records/RecordBrowser.h"
 #include "records/RecordForm.h"
 #include "screen/ScreenKit.h"
 
@@ -22,103 +21,43 @@ namespace {
 
 constexpr std::string_view openingTitle =
     "---------------Suchen & Ändern der Personen - Daten----------------"_cp;
-// After a change or a search the frame comes back with this title.
-constexpr std::string_view redrawTitle =
-    "-------------------Ausgabe der Personen - Daten--------------------"_cp;
-
-// In the order they are drawn.
-constexpr std::array<PlacedText, 5> browseLegend = {{
-    {23, 5, "< Taste >   Weiter"_cp},
-    {24, 5, "< PgUp  >   Zurück"_cp},
-    {23, 32, "<   A   >   Ändern"_cp},
-    {24, 60, "<  ESC  >   Beenden "_cp},
-    {23, 60, "<   S   >   Suchen "_cp},
-}};
-
-constexpr int barRow = 21;
-
-constexpr TimedNotice lastAddressNotice{
-    .row = barRow,
-    .column = 25,
-    .text = " Letze Adresse "_cp,
-    .seconds = 1,
-    .blanks = 15,
-    .colours = {7, 0},
-    .blankColours = {0, 7},
-    .afterwards = {7, 0},
-    .lineEnd = true,
-};
 
 // The change mode's legend: each key in 15 on 0, its word in 7 on 0.
 constexpr std::array<PlacedText, 4> changeLegend = {{
-    {22, 5, "< CR >"_cp, {15, 0}},
-    {22, atCursor, "  Abbrechen"_cp, {7, 0}},
-    {22, 45, "< 0 > + < CR >"_cp, {15, 0}},
-    {22, atCursor, "  Feld löschen "_cp, {7, 0}},
+    {22, 5, "< CR >"_cp, highlightedText},
+    {22, atCursor, "  Abbrechen"_cp, normalText},
+    {22, 45, "< 0 > + < CR >"_cp, highlightedText},
+    {22, atCursor, "  Feld löschen "_cp, normalText},
 }};
-constexpr int numberColumn = 64;
 
-void buildBrowseScreen(Console& console) {
-    showRecordForm(console);
-    console.setColours(0, 7);
-    console.locate(barRow, 2);
-    console.printBlanks(78);
-    console.locate(barRow, 50);
-    console.printLine("Adress - Nr.:"_cp);
-    console.setColours(7, 0);
-    printTexts(console, browseLegend, true);
-}
-
-// Shows a typed text at the value position, over the blanked input area.
-void echo(Console& console, const FieldSpec& place, const std::string& text) {
-    console.locate(place.valueRow, place.valueColumn);
-    console.printBlanks(place.inputWidth);
-    console.locate(place.valueRow, place.valueColumn);
-    console.printLine(text);
-}
-
-enum class Answer { empty, tooLong, accepted };
-
-// Reads one field of the change mode into `typed`, echoes it and stores what is accepted in
-// the record buffer: "0" empties the field, a text longer than the input area is refused.
-Answer typeField(Console& console, AddressFile& file, const FieldSpec& place, std::string& typed) {
-    console.locate(place.valueRow, place.valueColumn);
-    console.printBlanks(place.inputWidth);
-    console.locate(place.valueRow, place.valueColumn);
-    typed = console.readLine();
-    echo(console, place, typed);
-    if (typed.empty()) return Answer::empty;
-    if (typed == "0") typed = " ";
-    if (typed.size() > static_cast<std::size_t>(place.inputWidth)) {
-        console.beep();
-        showInputTooLong(console);
-        return Answer::tooLong;
-    }
-    file.setField(place.field, typed);
-    return Answer::accepted;
+// Types one field of the change mode and stores what is taken in the record buffer: "0"
+// empties the field.
+Typed changeField(Console& console, AddressFile& file, const FieldSpec& place) {
+    std::string text;
+    const Typed typed = typeField(console, place, text);
+    if (typed == Typed::accepted) file.setField(place.field, text == "0" ? " " : text);
+    return typed;
 }
 
 constexpr std::size_t firstRemark = static_cast<std::size_t>(Field::remark1) - 1;
 
-// Fields 1 to 8 start over at the first name after a refused text (the fields accepted before
+// Fields 1 to 8 start over at the first name after a refused text (the fields taken before
 // stay changed in the buffer); a refused remark is asked again. An empty answer ends it.
-void typeFields(Console& console, AddressFile& file,
-                std::array<std::string, fieldLayout.size()>& typed) {
+void changeFields(Console& console, AddressFile& file) {
     for (std::size_t f = 0; f < firstRemark;) {
-        Answer answer = typeField(console, file, fieldLayout[f], typed[f]);
-        if (answer == Answer::empty) return;
-        f = answer == Answer::tooLong ? 0 : f + 1;
+        const Typed typed = changeField(console, file, fieldLayout[f]);
+        if (typed == Typed::empty) return;
+        f = typed == Typed::tooLong ? 0 : f + 1;
     }
     for (std::size_t f = firstRemark; f < fieldLayout.size();) {
-        Answer answer = typeField(console, file, fieldLayout[f], typed[f]);
-        if (answer == Answer::empty) return;
-        if (answer == Answer::accepted) ++f;
+        const Typed typed = changeField(console, file, fieldLayout[f]);
+        if (typed == Typed::empty) return;
+        if (typed == Typed::accepted) ++f;
     }
 }
 
 // The change mode: the shown record is typed over field by field and written back under its
-// own number, however the typing ends. `typed` keeps the texts typed for this record only, so
-// a record of any number can be changed.
+// own number, however the typing ends.
 void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord) {
     // A file that may not be written fails at once, as its write would, before anything is
     // typed in vain.
@@ -128,11 +67,19 @@ void changeRecord(Console& console, AddressFile& file, std::int64_t shownRecord)
     console.printBlanks(78);
     printTexts(console, changeLegend, true);
 
-    std::array<std::string, fieldLayout.size()> typed;
-    typeFields(console, file, typed);
+    changeFields(console, file);
     file.write(shownRecord);
     console.showCursor(false);
 }
+
+constexpr RecordBrowser browser{
+    .secondTitle = "-------------------Ausgabe der Personen - Daten--------------------"_cp,
+    .record = {.draw = showRecordForm, .show = showRecordValues, .colours = barText},
+    .bar = {.row = 21, .labelColumn = 50, .numberColumn = 64, .numberColours = normalText},
+    .ownKey = {'A', "Ändern"_cp},
+    .legend = {.gap = "   ", .wordColours = normalText},
+    .endNote = {.column = 25, .colours = normalText, .lineEnd = true},
+};
 
 }  // namespace
 
@@ -143,47 +90,13 @@ void browseAddresses(Context& context) {
 
     const std::string fileName = chooseAddressFileWithRecords(context);
     if (fileName.empty()) return;
-    console.setColours(7, 0);
+    setColours(console, normalText);
     AddressFile file =
         AddressFile::open(context.files, fileName, Files::Access::readWriteElseReadOnly);
-
-    std::int64_t shownRecord = 0;
-    buildBrowseScreen(console);
-    for (;;) {
-        ++shownRecord;
-        if (shownRecord > file.recordCount()) {
-            --shownRecord;
-            showTimedNotice(console, lastAddressNotice);
-        }
-        console.setColours(0, 7);
-        file.read(shownRecord);
-        showRecordValues(console, file);
-        console.setColours(7, 0);
-        console.locate(barRow, numberColumn);
-        console.printLine(Console::formatNumber(shownRecord));
-        console.locate(23, 50);
-
-        const Key key = console.readKey();
-        const char ch = key.empty() ? '\0' : key.front();
-        if (key == escapeKey) {
-            file.close();
-            console.clear();
-            return;
-        }
-        if (ch == 'A' || ch == 'a' || ch == 'S' || ch == 's') {
-            if (ch == 'A' || ch == 'a')
-                changeRecord(console, file, shownRecord);
-            else
-                searchByName(context, file, shownRecord);
-            --shownRecord;
-            console.setColours(7, 0);
-            console.clear();
-            drawTitleFrame(console, redrawTitle);
-            buildBrowseScreen(console);
-        } else if (ch == '\0') {
-            shownRecord = std::max<std::int64_t>(shownRecord - 2, 0);
-        }
-    }
+    browseRecords(context, file, browser, [&](std::int64_t shownRecord) {
+        changeRecord(console, file, shownRecord);
+        return AfterOwnKey::sameRecordAgain;
+    });
 }
 
 }  // namespace kartolino

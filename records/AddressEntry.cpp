@@ -16,43 +16,18 @@ namespace kartolino {
 
 namespace {
 
+constexpr Rectangle titleFrame{5, 2, 73, 4};
 constexpr int noticeRow = 16, noticeColumn = 14;
 constexpr int barRow = 22;
 constexpr int numberRow = 20, numberColumn = 50;
+constexpr Colours firstNameColours{0, 15};
 
 // What the user typed for the address being entered, one text per field. It is filled anew for
 // every address, so a file of any length takes a new address the same way.
 using TypedAddress = std::array<std::string, fieldLayout.size()>;
 
-enum class Outcome { stored, tooLong, finished };
-
-void blankValue(Console& console, const FieldSpec& place) {
-    console.locate(place.valueRow, place.valueColumn);
-    console.printBlanks(place.inputWidth);
-}
-
-// Blanks the input area, reads the value there and shows it again as readLine returned it.
-std::string typeValue(Console& console, const FieldSpec& place) {
-    blankValue(console, place);
-    console.locate(place.valueRow, place.valueColumn);
-    std::string text = console.readLine();
-    blankValue(console, place);
-    console.locate(place.valueRow, place.valueColumn);
-    console.printLine(text);
-    return text;
-}
-
-bool tooLong(const std::string& text, const FieldSpec& place) {
-    return text.size() > static_cast<std::size_t>(place.inputWidth);
-}
-
-void rejectTooLong(Console& console) {
-    console.beep();
-    showInputTooLong(console);
-}
-
 void showEndHint(Console& console) {
-    console.setColours(0, 7);
+    setColours(console, barText);
     console.locate(barRow, 1);
     console.printBlanks(19);
     console.print("Eingabe beenden mit  < CR >"_cp);
@@ -60,61 +35,58 @@ void showEndHint(Console& console) {
 }
 
 void clearBar(Console& console) {
-    console.setColours(0, 7);
+    setColours(console, barText);
     console.locate(barRow, 1);
     console.printBlanks(79);
 }
 
 void showRecordNumber(Console& console, std::int64_t number) {
-    console.setColours(7, 0);
+    setColours(console, normalText);
     console.locate(numberRow, numberColumn);
     console.print("Adress - Nr.:  "_cp);
-    console.setColours(0, 7);
+    setColours(console, barText);
     console.printLine(Console::formatNumber(number));
 }
 
 // One address from the first name to the last remark, stored as record `number` once complete.
-Outcome typeAddress(Console& console, AddressFile& file, std::int64_t number) {
+// An empty first name ends the entry; a field that is too long gives the address up.
+Typed typeAddress(Console& console, AddressFile& file, std::int64_t number) {
     showEndHint(console);
     showRecordNumber(console, number);
 
     // Background 15 shows as 7: the first name is typed black on light grey like the rest.
-    console.setColours(0, 15);
+    setColours(console, firstNameColours);
     console.locate(specOf(Field::firstName).valueRow, specOf(Field::firstName).valueColumn);
     console.showCursor(true);
     console.setCursorShape(7, 8);
 
     TypedAddress typed;
+    auto typeInto = [&](const FieldSpec& place) {
+        return typeField(console, place, typed[static_cast<int>(place.field) - 1]);
+    };
     for (const FieldSpec& place : fieldLayout) {
         if (place.field >= Field::remark1) break;
-        std::string& text = typed[static_cast<int>(place.field) - 1];
-        text = typeValue(console, place);
-        if (place.field == Field::firstName) {
-            if (text.empty()) return Outcome::finished;
-            if (tooLong(text, place)) return Outcome::tooLong;
-            clearBar(console);
-        } else if (tooLong(text, place)) {
-            return Outcome::tooLong;
-        }
+        const bool firstName = place.field == Field::firstName;
+        const Typed field = typeInto(place);
+        if (field == Typed::tooLong || (firstName && field == Typed::empty)) return field;
+        if (firstName) clearBar(console);
     }
     // A remark that is too long is asked again; the fields before it stay.
     for (Field field : {Field::remark1, Field::remark2, Field::remark3}) {
-        const FieldSpec& place = specOf(field);
-        std::string& text = typed[static_cast<int>(field) - 1];
-        for (text = typeValue(console, place); tooLong(text, place);
-             text = typeValue(console, place))
-            rejectTooLong(console);
+        Typed remark;
+        do remark = typeInto(specOf(field));
+        while (remark == Typed::tooLong);
     }
 
     for (const FieldSpec& place : fieldLayout)
         file.setField(place.field, typed[static_cast<int>(place.field) - 1]);
     file.write(number);  // on disk before the next address can be typed
-    return Outcome::stored;
+    return Typed::accepted;
 }
 
 void clearValues(Console& console) {
-    console.setColours(7, 0);
-    for (const FieldSpec& place : fieldLayout) blankValue(console, place);
+    setColours(console, normalText);
+    blankRecordValues(console);
 }
 
 }  // namespace
@@ -122,8 +94,8 @@ void clearValues(Console& console) {
 void enterAddresses(Context& context) {
     Console& console = context.console;
     console.clear();
-    drawFrame(console, 5, 2, 73, 4, " ");
-    console.locate(3, 6);
+    drawFrame(console, titleFrame, " ");
+    console.locate(titleFrame.y1 + 1, titleFrame.x1 + 1);
     console.printLine("------------------Eingabe der Personen - Daten---------------------"_cp);
 
     // The file stays open, and so locked against a second copy of the program, while addresses
@@ -146,18 +118,17 @@ void enterAddresses(Context& context) {
         console.printLine(choice.fileName);
         pauseSeconds(console, 2);
     }
-    console.setColours(7, 0);
+    setColours(console, normalText);
 
     for (;;) {
         // Record start; a value that was too long comes back here, in the colours in force, and
         // the address gets the same number again since nothing was stored.
         showRecordForm(console);
         std::int64_t number = file.recordCount();
-        Outcome outcome;
-        while ((outcome = typeAddress(console, file, ++number)) == Outcome::stored)
+        Typed address;
+        while ((address = typeAddress(console, file, ++number)) == Typed::accepted)
             clearValues(console);
-        if (outcome == Outcome::finished) break;
-        rejectTooLong(console);
+        if (address == Typed::empty) break;
     }
     file.close();
     choice.memory.close();

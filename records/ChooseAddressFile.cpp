@@ -7,15 +7,18 @@
 #include "platform/Files.h"
 #include "records/AddressFile.h"
 #include "records/FileNameMemory.h"
+#include "screen/ScreenKit.h"
 
 namespace kartolino {
 
 namespace {
 
 constexpr int choiceRow = 16, promptColumn = 14, answerColumn = 39;
+// The prompt in bright white on light grey, the answer in black on light grey.
+constexpr Colours promptColours{15, 7};
 
 std::string readAnswer(Console& console) {
-    console.setColours(0, 7);
+    setColours(console, barText);
     console.locate(choiceRow, answerColumn);
     return console.readLine();
 }
@@ -55,10 +58,10 @@ AddressFileChoice chooseAddressFile(Context& context) {
     if (memory.recordCount() == 1) {
         memory.get(1);
         const std::string remembered = trimTrailingBlanks(memory.field(1));
-        console.setColours(15, 7);
+        setColours(console, promptColours);
         console.locate(choiceRow, promptColumn);
         console.print("        Datei.........   "_cp);
-        console.setColours(0, 7);
+        setColours(console, barText);
         console.print(upperCased(remembered));
         console.printLine(".ETT  "_cp);
         answer = readAnswer(console);
@@ -69,7 +72,7 @@ AddressFileChoice chooseAddressFile(Context& context) {
         }
     } else {
         // No memory, or a file that is not exactly one record long: ask for a name.
-        console.setColours(15, 7);
+        setColours(console, promptColours);
         console.locate(choiceRow, promptColumn);
         console.printLine("Dateinamen eingeben....."_cp);
         answer = readAnswer(console);

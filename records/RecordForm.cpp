@@ -10,6 +10,11 @@ namespace {
 
 constexpr int formTop = 8, formBottom = 18;
 
+void blankValue(Console& console, const FieldSpec& place) {
+    console.locate(place.valueRow, place.valueColumn);
+    console.printBlanks(place.inputWidth);
+}
+
 void printCaption(Console& console, const FieldSpec& place) {
     console.locate(place.captionRow, place.captionColumn);
     console.printLine(place.caption);
@@ -29,17 +34,34 @@ void showRecordForm(Console& console) {
     }
 }
 
+void blankRecordValues(Console& console) {
+    for (const FieldSpec& place : fieldLayout) blankValue(console, place);
+}
+
 void showRecordValues(Console& console, const AddressFile& file) {
-    console.setColours(0, 7);
-    for (const FieldSpec& place : fieldLayout) {
-        console.locate(place.valueRow, place.valueColumn);
-        console.printBlanks(place.inputWidth);
-    }
+    setColours(console, barText);
+    blankRecordValues(console);
     // The stored text with its filling blanks: a remark shows as a band of 60 columns.
     for (const FieldSpec& place : fieldLayout) {
         console.locate(place.valueRow, place.valueColumn);
         console.printLine(file.field(place.field));
     }
+}
+
+Typed typeField(Console& console, const FieldSpec& place, std::string& text) {
+    blankValue(console, place);
+    console.locate(place.valueRow, place.valueColumn);
+    text = console.readLine();
+    blankValue(console, place);
+    console.locate(place.valueRow, place.valueColumn);
+    console.printLine(text);
+    if (text.empty()) return Typed::empty;
+    if (text.size() > static_cast<std::size_t>(place.inputWidth)) {
+        console.beep();
+        showInputTooLong(console);
+        return Typed::tooLong;
+    }
+    return Typed::accepted;
 }
 
 }  // namespace kartolino

@@ -1,6 +1,7 @@
 // Places on the main screen that the menus, the quit box, the error trap and the utilities'
-// dialogs share: the titles of the menu bar, and the rectangle over the utilities menu in which
-// the error window and the delete and rename dialogs lie.
+// dialogs share: the titles of the menu bar, the entries of the utilities menu, and the
+// rectangle over the utilities menu in which the error window and the delete and rename
+// dialogs lie.
 #pragma once
 
 #include <string_view>
@@ -12,22 +13,38 @@
 namespace kartolino {
 
 inline constexpr int menuBarRow = 2;
-// The titles as the open menus write them (highlighted) and as their closing puts them back.
-inline constexpr int fileTitleColumn = 4, utilitiesTitleColumn = 32, quitTitleColumn = 66;
-inline constexpr std::string_view fileTitle = "Datei "_cp;
-inline constexpr std::string_view utilitiesTitle = " Hilfsprogramme "_cp;
 
-struct Rectangle {
-    int x1, y1, x2, y2;
+// A title of the menu bar where it stands: the bar shows it, an open box writes it highlighted
+// and its closing puts it back.
+struct BarTitle {
+    int column;
+    std::string_view text;
 };
-// Rows a screen area takes and the columns from `column` on, `width` wide.
-struct Area {
-    int column, width, firstRow, lastRow;
-};
+inline constexpr BarTitle fileTitle{4, "Datei "_cp};
+inline constexpr BarTitle utilitiesTitle{32, " Hilfsprogramme "_cp};
+inline constexpr BarTitle quitTitle{66, " Quit "_cp};
 
-// What a frame takes with its shadow: two columns more on the right, one row more below.
-constexpr Area withShadow(const Rectangle& frame) {
-    return {frame.x1, frame.x2 - frame.x1 + 3, frame.y1, frame.y2 + 1};
+// A line of a pull-down menu: the text up to and including its initial, highlighted, and the
+// rest in 7 on 0.
+struct MenuLine {
+    int row;
+    std::string_view highlighted, rest;
+};
+// The utilities menu's entries; the rename and delete dialogs mark theirs again while they are
+// open.
+inline constexpr int utilitiesEntryColumn = 26;
+inline constexpr MenuLine directoryLine{4, "  V"_cp, "erzeichnis"_cp};
+inline constexpr MenuLine formatLine{5, "  F"_cp, "ormat"_cp};
+inline constexpr MenuLine renameLine{6, "  U"_cp, "mbenennen"_cp};
+inline constexpr MenuLine deleteLine{7, "  L"_cp, "öschen"_cp};
+
+// The chosen entry of the utilities menu, all of it highlighted; 7 on 0 afterwards.
+inline void markUtilitiesEntry(Console& console, const MenuLine& line) {
+    setColours(console, highlightedText);
+    console.locate(line.row, utilitiesEntryColumn);
+    console.print(line.highlighted);
+    console.print(line.rest);
+    setColours(console, normalText);
 }
 
 // The error window and the delete and rename dialogs: one framed rectangle with a light shadow.
@@ -37,13 +54,12 @@ inline constexpr Area dialogArea = withShadow(dialogRectangle);
 static_assert(dialogArea.width == 39 && dialogArea.lastRow == 12);
 
 inline void drawDialogFrame(Console& console) {
-    drawFrame(console, dialogRectangle.x1, dialogRectangle.y1, dialogRectangle.x2,
-              dialogRectangle.y2, lightShadow);
+    drawFrame(console, dialogRectangle, lightShade);
 }
 
 // Paints the area with the main screen's background in the colours in force.
 inline void paintWithShade(Console& console, const Area& area) {
-    paintArea(console, area.column, area.width, area.firstRow, area.lastRow, darkShade);
+    paintArea(console, area, darkShade.front());
 }
 
 }  // namespace kartolino

@@ -8,28 +8,32 @@ namespace kartolino {
 
 namespace {
 
-void blankRectangle(Console& console, int x1, int y1, int x2, int y2) {
-    for (int row = y1; row <= y2; ++row) {
-        console.locate(row, x1);
-        console.print(std::string(x2 - x1, ' '));
+constexpr Rectangle titleFrame{6, 2, 74, 4};
+constexpr Rectangle centreDialog{18, 6, 62, 18};
+constexpr int centreTitleRow = 7;
+
+void blankRectangle(Console& console, const Rectangle& r) {
+    for (int row = r.y1; row <= r.y2; ++row) {
+        console.locate(row, r.x1);
+        console.print(std::string(r.x2 - r.x1 + 1, ' '));
     }
 }
 
-void drawShadow(Console& console, int x1, int y1, int shadowColumn, int y2, int bottomLength,
-                std::string_view shadow) {
-    char ch = shadow.empty() ? ' ' : shadow.front();
-    for (int row = y1 + 1; row <= y2; ++row) {
-        console.locate(row, shadowColumn);
+void drawShadow(Console& console, const Rectangle& r, std::string_view shadow) {
+    const char ch = shadow.empty() ? ' ' : shadow.front();
+    for (int row = r.y1 + 1; row <= r.y2; ++row) {
+        console.locate(row, r.x2 + 1);
         console.print(std::string(2, ch));
     }
-    console.locate(y2 + 1, x1 + 1);
-    console.print(std::string(bottomLength, ch));
+    console.locate(r.y2 + 1, r.x1 + 1);
+    console.print(std::string(r.x2 - r.x1 + 2, ch));
 }
 
 }  // namespace
 
-void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow) {
-    blankRectangle(console, x1, y1, x2, y2);
+void drawFrame(Console& console, const Rectangle& frame, std::string_view shadow) {
+    const auto& [x1, y1, x2, y2] = frame;
+    blankRectangle(console, {x1, y1, x2 - 1, y2});  // the right edge is drawn over column x2
     console.locate(y1, x1);
     console.print("╔"_cp);
     console.locate(y1, x2);
@@ -49,17 +53,27 @@ void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_vie
         console.locate(row, x2);
         console.print("║"_cp);
     }
-    drawShadow(console, x1, y1, x2 + 1, y2, x2 - x1 + 2, shadow);
+    drawShadow(console, frame, shadow);
 }
 
-void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow) {
-    blankRectangle(console, x1, y1, x2, y2);
-    drawShadow(console, x1, y1, x2, y2, x2 - x1 + 1, shadow);
+void drawShadowWindow(Console& console, const Rectangle& window, std::string_view shadow) {
+    blankRectangle(console, window);
+    drawShadow(console, window, shadow);
+}
+
+void drawCentreDialog(Console& console, int titleColumn, std::string_view title) {
+    setColours(console, barText);
+    drawShadowWindow(console, centreDialog, darkShade);
+    console.locate(centreTitleRow, titleColumn);
+    console.print(title);
+    // The rule runs between the columns next to the edges.
+    console.locate(centreTitleRow + 1, centreDialog.x1 + 1);
+    console.print(std::string(centreDialog.x2 - centreDialog.x1 - 1, "═"_cp.front()));
 }
 
 void drawTitleFrame(Console& console, std::string_view title) {
-    drawFrame(console, 6, 2, 74, 4, " ");
-    console.locate(3, 7);
+    drawFrame(console, titleFrame, " ");
+    console.locate(titleFrame.y1 + 1, titleFrame.x1 + 1);
     console.printLine(title);
 }
 
@@ -106,10 +120,10 @@ void showTimedNotice(Console& console, const TimedNotice& notice) {
     setColours(console, notice.afterwards);
 }
 
-void paintArea(Console& console, int column, int width, int top, int bottom, char fill) {
-    const std::string cells(width, fill);
-    for (int row = top; row <= bottom; ++row) {
-        console.locate(row, column);
+void paintArea(Console& console, const Area& area, char fill) {
+    const std::string cells(area.width, fill);
+    for (int row = area.firstRow; row <= area.lastRow; ++row) {
+        console.locate(row, area.column);
         console.print(cells);
     }
 }

@@ -2,6 +2,7 @@
 // colours in force and set none of their own, unless a table entry names its colours.
 #pragma once
 
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -11,15 +12,33 @@
 namespace kartolino {
 
 // The shade glyphs: the main screen's background and the windows' shadows.
-inline constexpr char darkShade = "▓"_cp[0];
-inline constexpr std::string_view darkShadow = "▓"_cp;
-inline constexpr std::string_view lightShadow = "░"_cp;
+inline constexpr std::string_view darkShade = "▓"_cp;
+inline constexpr std::string_view lightShade = "░"_cp;
 
-// A double-line frame from column x1, row y1 to column x2, row y2 with a cleared interior and
-// a shadow two columns wide on the right and one row high below (the shadow's first character).
-void drawFrame(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
-// A cleared rectangle of columns x1 to x2 - 1 with the same kind of shadow and no frame.
-void drawShadowWindow(Console& console, int x1, int y1, int x2, int y2, std::string_view shadow);
+// The cells from column x1, row y1 to column x2, row y2: a frame with its edges, a window, a
+// dialog, a menu.
+struct Rectangle {
+    int x1, y1, x2, y2;
+};
+// Rows a screen area takes and the columns from `column` on, `width` wide.
+struct Area {
+    int column, width, firstRow, lastRow;
+};
+// What a frame or a window takes with its shadow: two columns more on the right, one row more
+// below.
+constexpr Area withShadow(const Rectangle& frame) {
+    return {frame.x1, frame.x2 - frame.x1 + 3, frame.y1, frame.y2 + 1};
+}
+
+// A double-line frame on the rectangle's edges with a cleared interior and a shadow two columns
+// wide on the right and one row high below (the shadow's first character).
+void drawFrame(Console& console, const Rectangle& frame, std::string_view shadow);
+// The rectangle cleared, with the same kind of shadow and no frame.
+void drawShadowWindow(Console& console, const Rectangle& window, std::string_view shadow);
+// The dialog in the middle of the screen in which the name search and the list printing ask:
+// columns 18 to 62 of rows 6 to 18 cleared in 0 on 7 with a dark shadow, the title on row 7
+// from `titleColumn` over a double rule on row 8. The colours stay set.
+void drawCentreDialog(Console& console, int titleColumn, std::string_view title);
 // The frame over columns 6 to 74 of rows 2 to 4 with a function's title on row 3 from column 7,
 // as the screens of the address functions begin.
 void drawTitleFrame(Console& console, std::string_view title);
@@ -52,8 +71,8 @@ struct PlacedText {
 // Writes the texts in order, each at its place and in its colours (else those in force); with
 // `lineEnds` each is followed by a line end, except a text that the next one continues.
 void printTexts(Console& console, std::span<const PlacedText> texts, bool lineEnds = false);
-// Fills rows `top` to `bottom` from `column` on with `width` times `fill` (a code page 437 byte).
-void paintArea(Console& console, int column, int width, int top, int bottom, char fill);
+// Fills the area with `fill` (a code page 437 byte).
+void paintArea(Console& console, const Area& area, char fill);
 // Blanks rows `top` to `bottom` over the full width in the colours in force, through the text
 // window; the rest of the screen stays and the cursor ends at row 1, column 1.
 void clearRows(Console& console, int top, int bottom);
@@ -79,6 +98,16 @@ inline constexpr std::string_view escapeKey{"\x1b", 1};
 // characters) never matches, nor does anything outside a to z.
 constexpr bool isLetterKey(std::string_view key, char upperCaseLetter) noexcept {
     return key.size() == 1 && (key[0] == upperCaseLetter || key[0] == upperCaseLetter - 'A' + 'a');
+}
+
+// The entry of a table (of entries with a `letter`) that the key chooses, the letter in either
+// case; nullptr for any other key.
+template <typename Table>
+auto entryForKey(const Table& table, std::string_view key) -> decltype(&*std::begin(table)) {
+    for (const auto& entry : table) {
+        if (isLetterKey(key, entry.letter)) return &entry;
+    }
+    return nullptr;
 }
 
 }  // namespace kartolino

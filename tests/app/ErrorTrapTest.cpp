@@ -43,7 +43,7 @@ ProgramFlow deleteDialogFailsWith(int number, int foreground = 7, int background
         Console& console = context.console;
         drawMainScreen(console);
         drawUtilitiesMenu(console);
-        drawFrame(console, 39, 6, 75, 11, "░"_cp);
+        drawFrame(console, {39, 6, 75, 11}, "░"_cp);
         console.locate(8, 41);
         console.print("Zu löschende Datei: KUNDEN"_cp);
         console.setColours(foreground, background);

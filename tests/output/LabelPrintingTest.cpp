@@ -72,7 +72,7 @@ void blankRows(Console& c, int top, int bottom) {
 
 void titleScreen(Console& c) {
     c.setColours(7, 0);
-    drawFrame(c, 6, 2, 74, 4, " ");
+    drawFrame(c, {6, 2, 74, 4}, " ");
     put(c, 3, 7, openingTitle);
 }
 
@@ -103,14 +103,14 @@ const ExpectedDialog fontDialog{{14, 17, 55, 20},
 void drawDialog(Console& c, const ExpectedDialog& dialog) {
     c.setColours(15, 0);
     const auto& [x1, y1, x2, y2] = dialog.frame;
-    drawFrame(c, x1, y1, x2, y2, " ");
+    drawFrame(c, {x1, y1, x2, y2}, " ");
     for (const ExpectedText& t : dialog.texts) put(c, t.row, t.column, t.text);
 }
 
 // The browser over blank rows 8 to 22, showing `a` as record `number` on the card in 15 on 0.
 void browserScreen(Console& c, int number, const TypedAddress& a) {
     c.setColours(7, 0);
-    drawFrame(c, 10, 9, 45, 15, " ");
+    drawFrame(c, {10, 9, 45, 15}, " ");
     c.setColours(0, 7);
     put(c, 20, 2, blanks(78));
     put(c, 20, 8, "Adress - Nr.:");
@@ -249,7 +249,7 @@ TEST(LabelPrinting, NameSearchThenTheFoundAddressUnderTheSecondTitle) {
         EXPECT_EQ(rig.terminal.pauses.size(), c.pauses);
         const Screen expected = screenAfter([&](Console& console) {
             console.setColours(7, 0);
-            drawFrame(console, 6, 2, 74, 4, " ");
+            drawFrame(console, {6, 2, 74, 4}, " ");
             put(console, 3, 7, redrawTitle);
             browserScreen(console, c.shown, person(c.shown));
         });

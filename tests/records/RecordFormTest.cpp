@@ -145,5 +145,45 @@ TEST(RecordForm, ValuesShowAsBandsOfTheirFullWidth) {
     }
 }
 
+// One field typed into the form, as the entry and the change mode both type it: over a band
+// of the field's input width blanked in the colours in force, echoed as the line editor
+// returned it; a text longer than the band is refused with a beep and "Eingabe zu lang".
+TEST(RecordForm, TypingOneFieldEndsEmptyTooLongOrTaken) {
+    struct Case {
+        Field field;
+        std::string keys;
+        Typed ended;
+        std::string text;
+        std::string echo;  // over the input area
+    };
+    const std::string long51(51, 'r');
+    const std::vector<Case> cases = {
+        {Field::postCode, "\r", Typed::empty, "", blanks(4)},
+        {Field::postCode, "  5300 \r", Typed::accepted, "5300", "5300"},
+        {Field::postCode, "53000\r", Typed::tooLong, "53000", "5300"},  // the 5th digit lies past
+        {Field::firstName, "Jürgen\r", Typed::accepted, "Jürgen", "Jürgen" + blanks(9)},
+        {Field::remark1, long51 + "\r", Typed::tooLong, long51, long51.substr(0, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        AddressFileRig rig;
+        fillScreen(rig.console, 'x', 2, 0);
+        rig.console.setColours(0, 7);
+        rig.terminal.type(c.keys);
+        const FieldSpec& place = specOf(c.field);
+        std::string text = "old";
+        EXPECT_EQ(typeField(rig.console, place, text), c.ended);
+        EXPECT_EQ(cp437::toUtf8(text), c.text);
+        const int last = place.valueColumn + place.inputWidth - 1;
+        EXPECT_EQ(rig.text(place.valueRow, place.valueColumn, last), c.echo);
+        EXPECT_EQ(rig.coloursOf(place.valueRow, place.valueColumn, last), "0/7");
+        const bool refused = c.ended == Typed::tooLong;
+        EXPECT_EQ(rig.terminal.beeps(), refused ? 1 : 0);
+        const bool noticed = rig.terminal.pauses.size() == 1 &&
+                             rig.terminal.pauses[0].text(15, 31, 45) == "Eingabe zu lang";
+        EXPECT_EQ(noticed, refused);
+    }
+}
+
 }  // namespace
 }  // namespace kartolino

@@ -18,7 +18,7 @@ TEST(DrawFrame, FrameAndShadowReachColumn80WithoutScrolling) {
     ContextRig rig;
     fillScreen(rig.console, 'x', 2, 0);
     rig.console.setColours(7, 1);
-    drawFrame(rig.console, 48, 3, 78, 8, "░"_cp);
+    drawFrame(rig.console, {48, 3, 78, 8}, "░"_cp);
 
     const std::string inner = "xx║" + std::string(29, ' ') + "║░░";
     const std::vector<std::string> expected = {
@@ -50,7 +50,7 @@ TEST(DrawFrame, BlankShadowIsWrittenInTheColoursInForce) {
     ContextRig rig;
     fillScreen(rig.console, 'x', 2, 0);
     rig.console.setColours(7, 4);
-    drawFrame(rig.console, 1, 1, 4, 3, " ");
+    drawFrame(rig.console, {1, 1, 4, 3}, " ");
 
     EXPECT_EQ(rig.text(1, 1, 7), "╔══╗xxx");
     EXPECT_EQ(rig.text(2, 1, 7), "║  ║  x");
@@ -64,7 +64,7 @@ TEST(DrawShadowWindow, ClearsUpToX2AndCastsItsShadowFromThere) {
     ContextRig rig;
     fillScreen(rig.console, 'x', 2, 0);
     rig.console.setColours(7, 0);
-    drawShadowWindow(rig.console, 10, 5, 20, 8, "▓x"_cp);  // only the first character counts
+    drawShadowWindow(rig.console, {10, 5, 19, 8}, "▓x"_cp);  // only the first character counts
 
     const std::vector<std::string> expected = {
         "xxxxxxxxxxxxxxx",                    // row 4
@@ -78,6 +78,45 @@ TEST(DrawShadowWindow, ClearsUpToX2AndCastsItsShadowFromThere) {
     for (int r = 4; r <= 10; ++r) {
         EXPECT_EQ(rig.text(r, 9, 23), expected[r - 4]) << "row " << r;
     }
+}
+
+// A frame and a window on one rectangle take the same cells, and withShadow names exactly the
+// cells they change: the rectangle, two columns on its right and one row below.
+TEST(Rectangle, FrameAndWindowTakeTheCellsThatWithShadowNames) {
+    const Rectangle r{30, 10, 41, 14};
+    const Area area = withShadow(r);
+    for (bool frame : {true, false}) {
+        SCOPED_TRACE(frame ? "frame" : "window");
+        ContextRig rig;
+        fillScreen(rig.console, 'x', 2, 0);
+        rig.console.setColours(7, 0);
+        frame ? drawFrame(rig.console, r, "▓"_cp) : drawShadowWindow(rig.console, r, "▓"_cp);
+        for (int row = 1; row <= 25; ++row) {
+            for (int column = 1; column <= 80; ++column) {
+                const bool inArea = row >= area.firstRow && row <= area.lastRow &&
+                                    column >= area.column && column < area.column + area.width;
+                // The two corners of the area that the shadow leaves out.
+                const bool leftOut =
+                    (row == r.y1 && column > r.x2) || (row == area.lastRow && column == r.x1);
+                ASSERT_EQ(rig.colours(row, column) == "7/0", inArea && !leftOut)
+                    << row << "," << column;
+            }
+        }
+    }
+}
+
+TEST(EntryForKey, TheEntryOfTheLetterInEitherCase) {
+    struct Entry {
+        char letter;
+        int number;
+    };
+    const Entry table[] = {{'A', 1}, {'B', 2}};
+    const Entry* none = nullptr;
+    EXPECT_EQ(entryForKey(table, "a"), &table[0]);
+    EXPECT_EQ(entryForKey(table, "B"), &table[1]);
+    EXPECT_EQ(entryForKey(table, "c"), none);
+    EXPECT_EQ(entryForKey(table, extendedKey('A')), none);
+    EXPECT_EQ(entryForKey(table, "ab"), none);
 }
 
 TEST(WaitForKey, HidesTheCursorAtTheTopLeftAndGivesKeysUnconverted) {
