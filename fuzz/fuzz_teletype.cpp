@@ -14,7 +14,7 @@
 #include "fuzz/Fuzz.h"
 #include "platform/Console.h"
 #include "platform/HeadlessTerminal.h"
-#include "platform/PtyShell.h"
+#include "platform/TeletypeFilter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kartolino;

@@ -64,7 +64,8 @@ class Console {
     Key pollKey();  // at once: "" when no key waits
     Key waitKey();  // blocks until a key arrives; gives what pollKey would have given
     Key readKey();  // blocks; an extended key gives the zero character alone
-    // One typed line at the cursor, with the editing keys and the comma and quote rules.
+    // One typed line at the cursor, with the editing keys and the comma and quote rules (the
+    // line editor, LineEditor.cpp).
     std::string readLine(std::string_view prompt = {});
     void setSoftKey(int n, std::string_view text);  // F1..F10, at most 15 characters kept
 

@@ -2,35 +2,31 @@
 
 #define NCURSES_NOMACROS  // curses' macros (timeout, clear, move ...) would clash with our names
 #include <curses.h>
-#include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/Cp437.h"
 #include "platform/ExitRequest.h"
 #include "platform/Failure.h"
 #include "platform/FrameWriter.h"
-#include "platform/KeyDecoder.h"
+#include "platform/KeyInput.h"
+#include "platform/LocaleCheck.h"
+#include "platform/TerminalSignals.h"
 #include "platform/TerminfoCodes.h"
 
 namespace kartolino {
@@ -40,37 +36,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Millis = Terminal::Millis;
 
-// A lone Escape counts as the Esc key once nothing else has followed it for this long.
-constexpr Millis defaultEscapeDelay{25};
-constexpr long longestEscapeDelay = 10'000;
 constexpr int ctrlZ = 0x1A;
 
 constexpr std::string_view tooSmallNotice =
     "Bitte das Fenster auf mindestens 80 x 25 Zeichen vergrößern";
-
-// What the signal handlers leave for the next wait. They only set these and write one byte to
-// the wake pipe, which ends a poll().
-volatile std::sig_atomic_t pendingRepaint = 0;  // resized, or continued after a stop
-volatile std::sig_atomic_t pendingSuspend = 0;
-int wakeWriteEnd = -1;
-
-extern "C" void onSignal(int signal) {
-    int savedErrno = errno;
-    if (signal == SIGWINCH || signal == SIGCONT)
-        pendingRepaint = 1;
-    else if (signal == SIGTSTP)
-        pendingSuspend = 1;
-    else
-        exitRequest::note(signal);
-    if (wakeWriteEnd >= 0) {
-        char byte = 0;
-        [[maybe_unused]] auto written = ::write(wakeWriteEnd, &byte, 1);
-    }
-    errno = savedErrno;
-}
-
-constexpr std::array<int, 7> handledSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,
-                                               SIGHUP,   SIGINT,  SIGQUIT};
 
 // The terminal that an uncaught exception must restore before the program aborts.
 CursesTerminal::Impl* activeTerminal = nullptr;
@@ -107,56 +76,12 @@ std::vector<std::string> tooSmallLines(int rows, int columns) {
     return lines;
 }
 
-// The character set that the environment's locale name asks for ("ISO-8859-1" of
-// "de_DE.ISO-8859-1@euro"), or "" where it names none.
-std::string requestedCharset() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value == nullptr || *value == '\0') continue;
-        std::string_view name = value;
-        std::size_t dot = name.find('.');
-        if (dot == std::string_view::npos) return {};
-        name = name.substr(dot + 1);
-        return std::string(name.substr(0, name.find('@')));
-    }
-    return {};
-}
-
-bool isUtf8(std::string_view charset) {
-    std::string plain;
-    for (char c : charset)
-        if (c != '-') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return plain == "utf8";
-}
-
-// The screens are drawn and typed through UTF-8. A locale of C or POSIX is most likely a UTF-8
-// terminal all the same; one that names another character set is refused, also where that
-// locale is not installed (the C library then falls back to C).
-void useUtf8Locale() {
-    std::string codeset = nl_langinfo(CODESET);
-    if (codeset == "ANSI_X3.4-1968") {
-        std::string requested = requestedCharset();
-        if (!requested.empty() && !isUtf8(requested)) codeset = requested;
-    }
-    if (codeset == "ANSI_X3.4-1968" && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) return;
-    if (isUtf8(codeset)) return;
-    throw std::runtime_error("Der Zeichensatz \"" + codeset +
-                             "\" der Locale wird nicht unterstützt; KARTOLINO braucht eine "
-                             "UTF-8-Locale (etwa LANG=de_DE.UTF-8)");
-}
-
 }  // namespace
 
-Terminal::Millis escapeDelayFrom(const char* setting) noexcept {
-    if (setting == nullptr || *setting == '\0') return defaultEscapeDelay;
-    char* end = nullptr;
-    errno = 0;
-    long millis = std::strtol(setting, &end, 10);
-    if (errno != 0 || *end != '\0' || millis < 0 || millis > longestEscapeDelay)
-        return defaultEscapeDelay;
-    return Millis(millis);
-}
-
+// Input runs from the terminal's bytes through KeyInput (UTF-8, the key decoder, the Escape
+// delay) to the queue of keys that the console takes; output from the console's screen through
+// the FrameWriter (what changed since the last frame, one write) to the terminal. Every wait
+// polls TerminalSignals' wake pipe beside the terminal and acts on what the signals noted.
 class CursesTerminal::Impl {
   public:
     Impl(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
@@ -181,24 +106,18 @@ class CursesTerminal::Impl {
     void suspend();
     void resume();
     void send(const std::string& bytes) noexcept;
-    void drainWakePipe() noexcept;
 
     std::FILE* in_;
     std::FILE* out_;
     int inFd_ = -1;
     int outFd_ = -1;
     SCREEN* screen_ = nullptr;
-    std::array<int, 2> wakePipe_{-1, -1};
-    std::array<struct sigaction, handledSignals.size()> oldActions_{};
-    bool signalsInstalled_ = false;
+    std::optional<TerminalSignals> signals_;
     std::terminate_handler ownTerminate_ = nullptr;
     Clock::time_point start_ = Clock::now();
 
-    KeyDecoder decoder_;
-    cp437::Utf8Decoder utf8_;    // of the bytes that the terminal sends
+    KeyInput input_{escapeDelayFrom(std::getenv("ESCDELAY"))};
     std::deque<KeyEvent> keys_;  // decoded and not yet taken
-    Millis escapeDelay_ = defaultEscapeDelay;
-    Millis escapeDeadline_{0};
 
     std::optional<FrameWriter> writer_;
     Screen wanted_;  // the program's screen as last presented
@@ -211,20 +130,7 @@ void CursesTerminal::Impl::open() {
     outFd_ = fileno(out_);
     useUtf8Locale();
     checkTerminalType(outFd_);
-    escapeDelay_ = escapeDelayFrom(std::getenv("ESCDELAY"));
-
-    if (pipe2(wakePipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    wakeWriteEnd = wakePipe_[1];
-    pendingRepaint = 0;
-    pendingSuspend = 0;
-    // Installed before newterm, so that curses keeps its own handlers out.
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < handledSignals.size(); ++i)
-        sigaction(handledSignals[i], &action, &oldActions_[i]);
-    signalsInstalled_ = true;
+    signals_.emplace();  // before newterm, so that curses keeps its own handlers out
 
     screen_ = newterm(nullptr, out_, in_);
     if (screen_ == nullptr) throw std::runtime_error(unknownTerminalMessage());
@@ -274,38 +180,19 @@ void CursesTerminal::Impl::release() noexcept {
         delscreen(screen_);
         screen_ = nullptr;
     }
-    if (signalsInstalled_) {
-        for (std::size_t i = 0; i < handledSignals.size(); ++i)
-            sigaction(handledSignals[i], &oldActions_[i], nullptr);
-        signalsInstalled_ = false;
-    }
+    signals_.reset();
     if (activeTerminal == this) {
         activeTerminal = nullptr;
         if (std::get_terminate() == ownTerminate_) std::set_terminate(previousTerminate);
-    }
-    wakeWriteEnd = -1;
-    for (int& fd : wakePipe_) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-}
-
-void CursesTerminal::Impl::drainWakePipe() noexcept {
-    char buffer[64];
-    while (::read(wakePipe_[0], buffer, sizeof buffer) > 0) {
     }
 }
 
 // Pre: called at every wait. A termination signal ends the program here; a resize repaints.
 void CursesTerminal::Impl::handleSignals() {
-    drainWakePipe();
+    signals_->drainWakePipe();
     exitRequest::throwIfPending();
-    if (pendingSuspend) {
-        pendingSuspend = 0;
-        suspend();
-    }
-    if (pendingRepaint) {
-        pendingRepaint = 0;
+    if (signals_->takeSuspend()) suspend();
+    if (signals_->takeRepaint()) {
         if (!isendwin()) reset_prog_mode();  // a shell may have changed the modes meanwhile
         adjustToSize();
     }
@@ -341,16 +228,7 @@ void CursesTerminal::Impl::draw() {
 
 void CursesTerminal::Impl::suspend() {
     restore();
-    struct sigaction defaultAction = {};
-    struct sigaction previous = {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    sigaction(SIGTSTP, &defaultAction, &previous);
-    // The whole process group stops, as for a Ctrl+Z in a cooked terminal: a script that
-    // started the program stops with it, and its shell sees the job stopped.
-    ::kill(0, SIGTSTP);  // stops here until the shell resumes the program
-    sigaction(SIGTSTP, &previous, nullptr);
-    pendingRepaint = 0;  // the SIGCONT of this resumption: repainted here
+    signals_->stopUntilContinued();
     resume();
 }
 
@@ -359,20 +237,18 @@ void CursesTerminal::Impl::suspend() {
 // get_wch swallows everything typed after it in the same burst, where this reader beeps once
 // and keeps the rest. A closed terminal ends the program like a hang-up.
 void CursesTerminal::Impl::readInput() {
-    unsigned char buffer[256];
+    char buffer[256];
     ssize_t count = ::read(inFd_, buffer, sizeof buffer);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (count <= 0) throw ProgramExit{128 + SIGHUP, ""};
-    for (ssize_t i = 0; i < count; ++i)
-        utf8_.add(buffer[i], [this](char32_t c) { decoder_.add(c); });
-    if (decoder_.waiting()) escapeDeadline_ = now() + escapeDelay_;
+    input_.add(std::string_view(buffer, static_cast<std::size_t>(count)), now());
     collectKeys();
 }
 
 // Keys typed while the notice asks for a larger terminal would act on a screen the user cannot
 // see: they are dropped with a beep. Ctrl+C and Ctrl+Z keep working.
 void CursesTerminal::Impl::collectKeys() {
-    while (auto event = decoder_.take()) {
+    while (auto event = input_.take()) {
         bool control = event->kind == KeyEvent::Kind::breakKey ||
                        (event->kind == KeyEvent::Kind::character && event->code == ctrlZ);
         if (tooSmall_ && !control)
@@ -396,26 +272,27 @@ std::optional<KeyEvent> CursesTerminal::Impl::nextKey(std::optional<Millis> dead
             return event;
         }
         Millis start = now();
-        if (decoder_.waiting() && start >= escapeDeadline_) {
+        if (input_.waiting() && start >= input_.escapeDeadline()) {
             // The rest of a sequence may have arrived while the program did not read (during
             // a pause): only when nothing waits did the Escape delay really pass.
             pollfd input{inFd_, POLLIN, 0};
             if (::poll(&input, 1, 0) > 0) {
                 readInput();
             } else {
-                decoder_.timeout();
+                input_.timeout();
                 collectKeys();
             }
             continue;
         }
         // Block for ever, unless a sequence is incomplete or the caller gave a deadline.
         int wait = -1;
-        if (decoder_.waiting()) wait = millisUntil(escapeDeadline_, start);
+        if (input_.waiting()) wait = millisUntil(input_.escapeDeadline(), start);
         if (deadline) {
             int untilDeadline = millisUntil(*deadline, start);
             wait = wait < 0 ? untilDeadline : std::min(wait, untilDeadline);
         }
-        std::array<pollfd, 3> fds = {pollfd{inFd_, POLLIN, 0}, pollfd{wakePipe_[0], POLLIN, 0},
+        std::array<pollfd, 3> fds = {pollfd{inFd_, POLLIN, 0},
+                                     pollfd{signals_->wakeFd(), POLLIN, 0},
                                      pollfd{alsoWakeOn, POLLIN, 0}};
         int ready = ::poll(fds.data(), alsoWakeOn >= 0 ? 3 : 2, wait);
         if (ready < 0) {
@@ -428,7 +305,7 @@ std::optional<KeyEvent> CursesTerminal::Impl::nextKey(std::optional<Millis> dead
         // At the deadline an incomplete sequence stays for a later read, unless its Escape
         // delay has passed as well: then it is completed first.
         if (ready == 0 && deadline && now() >= *deadline &&
-            !(decoder_.waiting() && now() >= escapeDeadline_))
+            !(input_.waiting() && now() >= input_.escapeDeadline()))
             return std::nullopt;
     }
 }
@@ -440,7 +317,8 @@ void CursesTerminal::Impl::sleepUntil(Millis deadline) {
         handleSignals();
         Millis start = now();
         if (start >= deadline) return;
-        std::array<pollfd, 2> fds = {pollfd{wakePipe_[0], POLLIN, 0}, pollfd{inFd_, POLLIN, 0}};
+        std::array<pollfd, 2> fds = {pollfd{signals_->wakeFd(), POLLIN, 0},
+                                     pollfd{inFd_, POLLIN, 0}};
         ::poll(fds.data(), tooSmall_ ? 2 : 1, millisUntil(deadline, start));
         if (tooSmall_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
     }

@@ -1,7 +1,8 @@
 // The real front-end: a terminal described by terminfo that shows the 80 x 25 screen at its top
-// left and turns the terminal's keys into DOS keys. ncursesw sets the terminal's modes and gives
-// them back; the frames are written by the front-end's own FrameWriter, one write each. The
-// terminal is restored however the program ends.
+// left and turns the terminal's keys into DOS keys (KeyInput). ncursesw sets the terminal's
+// modes and gives them back; the frames are written by the front-end's own FrameWriter, one
+// write each. The terminal is restored however the program ends: its signals
+// (TerminalSignals), an exception, or an uncaught one.
 #pragma once
 
 #include <cstdio>
@@ -35,9 +36,5 @@ class CursesTerminal : public Terminal {
   private:
     std::unique_ptr<Impl> impl_;
 };
-
-// How long a lone Escape waits for the rest of a key's sequence: the ESCDELAY setting in
-// milliseconds, as curses programs read it; 25 ms when it is unset or no number of 0 to 10000.
-Terminal::Millis escapeDelayFrom(const char* setting) noexcept;
 
 }  // namespace kartolino

@@ -1,5 +1,11 @@
-// Every failure of a platform service is one exception that carries the failure's number; the
-// error trap is the only place that catches it.
+// Every failure of a platform service is one exception that carries the failure's number. The
+// error trap's loop is where the program deals with it. The few other places that catch one
+// tidy up and pass it on, or end with it: the printer channel closes a port that failed and
+// throws again; a print job drops the failure of its close while another exception is already
+// on its way; the name memory, when the put of a new name fails, deletes itself if it is empty
+// and throws again; main() reports one that comes before the trap runs or fails the trap
+// itself again and again ("KARTOLINO: Fehler N", status 1). The companion tools turn one into
+// a message and their exit status.
 #pragma once
 
 #include <exception>

@@ -128,6 +128,35 @@ constexpr std::array<SequenceKey<char>, 4> functionKeys = {{
     {'S', scan::f1 + 3},  // F4
 }};
 
+// The other way: what a command on the shell's pseudo-terminal gets for each extended key, as
+// xterm sends it in its normal cursor mode (xterm ctlseqs, PC-Style Function Keys). The tables
+// above read each back as its key.
+constexpr std::array<SequenceKey<std::string_view>, 23> sentSequences = {{
+    {"\x1b[A", scan::up},            // Up
+    {"\x1b[B", scan::down},          // Down
+    {"\x1b[C", scan::right},         // Right
+    {"\x1b[D", scan::left},          // Left
+    {"\x1b[H", scan::home},          // Home
+    {"\x1b[F", scan::end},           // End
+    {"\x1b[5~", scan::pageUp},       // Page Up
+    {"\x1b[6~", scan::pageDown},     // Page Down
+    {"\x1b[2~", scan::insert},       // Insert
+    {"\x1b[3~", scan::del},          // Delete
+    {"\x1b[1;5D", scan::ctrlLeft},   // Ctrl+Left
+    {"\x1b[1;5C", scan::ctrlRight},  // Ctrl+Right
+    {"\x1b[1;5F", scan::ctrlEnd},    // Ctrl+End
+    {"\x1bOP", scan::f1},            // F1
+    {"\x1bOQ", scan::f1 + 1},        // F2
+    {"\x1bOR", scan::f1 + 2},        // F3
+    {"\x1bOS", scan::f1 + 3},        // F4
+    {"\x1b[15~", scan::f1 + 4},      // F5
+    {"\x1b[17~", scan::f1 + 5},      // F6
+    {"\x1b[18~", scan::f1 + 6},      // F7
+    {"\x1b[19~", scan::f1 + 7},      // F8
+    {"\x1b[20~", scan::f1 + 8},      // F9
+    {"\x1b[21~", scan::f10},         // F10
+}};
+
 // A cursor-block key with a modifier, as DOS gives it: Shift leaves the key as it is, Ctrl has
 // codes only for Left, Right and End; every other combination has no DOS key (0).
 std::uint8_t withModifier(std::uint8_t key, int modifier) noexcept {
@@ -322,6 +351,24 @@ std::uint8_t KeyDecoder::ss3Key(char final) const {
     int modifier = bareModifier ? parameters->number : parameters->modifier;
     if (lookUp(cursorKeys, final) != 0) return withModifier(lookUp(cursorKeys, final), modifier);
     return modifier == noModifier ? lookUp(functionKeys, final) : 0;
+}
+
+std::string bytesForKey(const KeyEvent& key) {
+    switch (key.kind) {
+        case KeyEvent::Kind::breakKey:
+            return "\x03";
+        case KeyEvent::Kind::unmappable:
+            return {};
+        case KeyEvent::Kind::character:
+            if (key.code == '\b') return "\x7f";
+            if (key.code < 0x80) return std::string(1, static_cast<char>(key.code));
+            return std::string(cp437::glyphs[key.code]);
+        case KeyEvent::Kind::extended:
+            break;
+    }
+    for (const auto& entry : sentSequences)
+        if (entry.scanCode == key.code) return std::string(entry.code);
+    return {};
 }
 
 }  // namespace kartolino

@@ -52,4 +52,10 @@ class KeyDecoder {
     std::deque<KeyEvent> events_;
 };
 
+// The other way, for the command that the shell runs on its pseudo-terminal: what a key sends.
+// Characters as the UTF-8 of their glyph, Enter as CR, Backspace as DEL, Ctrl+C as 0x03,
+// extended keys as xterm sends them; empty for keys without one. The decoder reads every one of
+// them back as the same key.
+std::string bytesForKey(const KeyEvent& key);
+
 }  // namespace kartolino

@@ -10,14 +10,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/Console.h"
-#include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "platform/FaultSeam.h"
+#include "platform/KeyDecoder.h"
+#include "platform/TeletypeFilter.h"
 
 extern char** environ;
 
@@ -26,7 +26,6 @@ namespace kartolino {
 namespace {
 
 constexpr std::size_t longestCommandLine = 124;
-constexpr unsigned char esc = 0x1b;
 
 bool startsWith(const char* entry, std::string_view name) {
     return std::string_view(entry).starts_with(name);
@@ -210,136 +209,6 @@ void PtyShell::runShellCommand(Console& console, std::string_view commandLine) {
     }
     console.flush();
     command.waitForEnd();
-}
-
-std::string TeletypeFilter::feed(std::string_view output) {
-    std::string out;
-    out.reserve(output.size());
-    for (char c : output) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (state_) {
-            case State::text:
-                // A byte that breaks a character off comes back as its own, an escape too.
-                utf8_.add(byte, [&](char32_t cp) {
-                    if (cp < 0x80) {
-                        textByte(static_cast<unsigned char>(cp), out);
-                        return;
-                    }
-                    auto glyph = cp437::byteOf(cp);
-                    // Code points below 0x20 stand for the screen glyphs only inside the program.
-                    out.push_back(glyph && *glyph >= 0x20 ? static_cast<char>(*glyph) : '?');
-                });
-                break;
-            case State::escape:
-                escapeByte(byte);
-                break;
-            case State::escapeOneMore:
-                state_ = State::text;
-                break;
-            case State::csi:
-                if (byte == esc) {
-                    state_ = State::escape;
-                } else if (byte >= 0x40 && byte <= 0x7e) {
-                    state_ = State::text;  // the final byte
-                } else if (byte == 0x18 || byte == 0x1a) {
-                    state_ = State::text;  // CAN and SUB cancel the sequence
-                }
-                break;
-            case State::string:
-                if (byte == '\a') {
-                    state_ = State::text;
-                } else if (byte == esc) {
-                    state_ = State::stringEscape;
-                }
-                break;
-            case State::stringEscape:
-                if (byte == '\\') {
-                    state_ = State::text;  // the string terminator
-                } else {
-                    escapeByte(byte);
-                }
-                break;
-        }
-    }
-    return out;
-}
-
-// Pre: ESC has just been read.
-void TeletypeFilter::escapeByte(unsigned char byte) {
-    switch (byte) {
-        case '[':
-            state_ = State::csi;
-            break;
-        case ']':  // operating system command
-        case 'P':  // device control string
-        case 'X':
-        case '^':
-        case '_':
-            state_ = State::string;
-            break;
-        case '(':  // character set designations take one byte more
-        case ')':
-        case '*':
-        case '+':
-        case '#':
-        case '%':
-            state_ = State::escapeOneMore;
-            break;
-        case esc:
-            state_ = State::escape;
-            break;
-        default:
-            state_ = State::text;
-            break;
-    }
-}
-
-// Pre: `byte` is ASCII, in text.
-void TeletypeFilter::textByte(unsigned char byte, std::string& out) {
-    if (byte == esc) {
-        state_ = State::escape;
-    } else if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a') {
-        out.push_back(static_cast<char>(byte));
-    } else if (byte >= 0x20 && byte != 0x7f) {
-        out.push_back(static_cast<char>(byte));
-    }
-    // other control codes do nothing on this screen
-}
-
-std::string bytesForKey(const KeyEvent& key) {
-    switch (key.kind) {
-        case KeyEvent::Kind::breakKey:
-            return "\x03";
-        case KeyEvent::Kind::unmappable:
-            return {};
-        case KeyEvent::Kind::character:
-            if (key.code == '\b') return "\x7f";
-            if (key.code < 0x80) return std::string(1, static_cast<char>(key.code));
-            return std::string(cp437::glyphs[key.code]);
-        case KeyEvent::Kind::extended:
-            break;
-    }
-    struct Sequence {
-        std::uint8_t scanCode;
-        const char* bytes;
-    };
-    static constexpr Sequence sequences[] = {
-        {scan::up, "\x1b[A"},         {scan::down, "\x1b[B"},        {scan::right, "\x1b[C"},
-        {scan::left, "\x1b[D"},       {scan::home, "\x1b[H"},        {scan::end, "\x1b[F"},
-        {scan::pageUp, "\x1b[5~"},    {scan::pageDown, "\x1b[6~"},   {scan::insert, "\x1b[2~"},
-        {scan::del, "\x1b[3~"},       {scan::ctrlLeft, "\x1b[1;5D"}, {scan::ctrlRight, "\x1b[1;5C"},
-        {scan::ctrlEnd, "\x1b[1;5F"},
-    };
-    static constexpr const char* functionKeys[] = {
-        "\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",   "\x1b[15~",  // F1 to F5
-        "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~",  // F6 to F10
-    };
-    static_assert(std::size(functionKeys) == scan::f10 - scan::f1 + 1);
-    if (key.code >= scan::f1 && key.code <= scan::f10) return functionKeys[key.code - scan::f1];
-    for (const Sequence& s : sequences) {
-        if (s.scanCode == key.code) return s.bytes;
-    }
-    return {};
 }
 
 }  // namespace kartolino

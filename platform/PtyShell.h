@@ -5,9 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Cp437.h"
 #include "platform/Shell.h"
-#include "platform/Terminal.h"
 
 namespace kartolino {
 
@@ -29,26 +27,5 @@ class PtyShell : public Shell {
   private:
     std::string helperFolder_;
 };
-
-// Turns a command's terminal output (UTF-8 with escape sequences, in chunks that may split a
-// character or a sequence) into code page 437 text for Console::writeTeletype: escape and
-// control sequences are dropped, CR, LF, backspace, tab and bell kept, characters that the
-// code page lacks become '?'.
-class TeletypeFilter {
-  public:
-    std::string feed(std::string_view output);
-
-  private:
-    enum class State { text, escape, escapeOneMore, csi, string, stringEscape };
-    void escapeByte(unsigned char byte);
-    void textByte(unsigned char byte, std::string& out);
-
-    State state_ = State::text;
-    cp437::Utf8Decoder utf8_;  // holds the first bytes of a character whose rest is to come
-};
-
-// What a key sends to the command: characters as the UTF-8 of their glyph, Enter as CR,
-// Backspace as DEL, extended keys as VT sequences, Ctrl+C as 0x03. Empty for keys without one.
-std::string bytesForKey(const KeyEvent& key);
 
 }  // namespace kartolino

@@ -14,6 +14,7 @@
 #include "WriteRecorder.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
+#include "platform/KeyInput.h"
 #include "support/ChildProcess.h"
 
 namespace kartolino {

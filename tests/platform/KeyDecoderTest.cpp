@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KeyEventPrinter.h"
+#include "platform/Cp437.h"
 
 namespace kartolino {
 namespace {
@@ -187,6 +188,37 @@ TEST(KeyDecoder, UnknownSequencesAreOneKeyUnfinishedOnesAreDropped) {
         {U"\x1B[1;" + std::u32string(1, delay) + U"x", {ch('x')}},
         {U"\x1B[1ä\x1BO" + std::u32string(1, delay), {ext(scan::altLetter('O'))}},
     });
+}
+
+// What a command on the shell's pseudo-terminal gets for a key is read back as that key: the
+// program's own keys, every character and every extended key that sends anything.
+TEST(BytesForKey, DecodeBackToTheirKey) {
+    Events keys{breakKey};
+    // No key gives a zero character; 0x03, LF and DEL arrive as Ctrl+C, Enter and Backspace.
+    for (int code = 1; code < 256; ++code)
+        if (code != 0x03 && code != '\n' && code != 0x7F) keys.push_back(ch(code));
+    std::vector<int> sending;  // the extended keys that send something
+    for (int code = 0; code < 256; ++code) {
+        if (bytesForKey(ext(static_cast<std::uint8_t>(code))).empty()) continue;
+        sending.push_back(code);
+        keys.push_back(ext(static_cast<std::uint8_t>(code)));
+    }
+    const std::vector<int> dosKeys = {
+        scan::f1,     scan::f1 + 1, scan::f1 + 2,   scan::f1 + 3,    scan::f1 + 4, scan::f1 + 5,
+        scan::f1 + 6, scan::f1 + 7, scan::f1 + 8,   scan::f10,       scan::home,   scan::up,
+        scan::pageUp, scan::left,   scan::right,    scan::end,       scan::down,   scan::pageDown,
+        scan::insert, scan::del,    scan::ctrlLeft, scan::ctrlRight, scan::ctrlEnd};
+    EXPECT_EQ(sending, dosKeys);
+
+    for (const KeyEvent& key : keys) {
+        std::u32string input;
+        cp437::Utf8Decoder utf8;
+        for (char byte : bytesForKey(key))
+            utf8.add(static_cast<unsigned char>(byte), [&](char32_t c) { input += c; });
+        input += delay;
+        SCOPED_TRACE(shown(input));
+        EXPECT_EQ(decode(input), Events{key});
+    }
 }
 
 TEST(AltLetter, FollowsTheRowsOfTheKeyboard) {
