@@ -82,6 +82,10 @@ std::string sizesText(const RunLabel& label) {
         if (i > 0) text += " or ";
         text += label.sizes[i] == 0 ? "none" : std::to_string(label.sizes[i]);
     }
+    if (label.framed &&
+        label.lines >
+            framedBox(kartolino::labelSizes[static_cast<std::size_t>(label.sizes[0] - 1)]).lines)
+        text += ", longer by the lines of a long name or street";
     return text;
 }
 
@@ -249,11 +253,11 @@ int main(int argc, char** argv) {
 
     try {
         if (list) return listSheets(program, optind < argc ? argv[optind] : "");
-        std::optional<SheetCatalogue> catalogue;
-        const LabelSheet* sheet = nullptr;
-        if (sheetName) {
-            catalogue.emplace(templateFolders());
-            sheet = &chosenSheet(*catalogue, *sheetName);
+        // The chosen sheet alone: the others of the catalogue go before the printing.
+        std::optional<LabelSheet> chosen;
+        if (sheetName) chosen = chosenSheet(SheetCatalogue(templateFolders()), *sheetName);
+        const LabelSheet* sheet = chosen ? &*chosen : nullptr;
+        if (sheet != nullptr) {
             sheetOptions.firstCell = start ? startCell(*sheet, *start) : 0;
             sheetOptions.outlines = outlines;
         }

@@ -186,6 +186,17 @@ TEST_F(LabelSheetTest, aLabelLargerThanTheCellIsScaledWithOneWarningNamingTheSiz
         << large.err;
     expectInCells(words(), 3, 1, 24, probe3474Cell);
 
+    // A street that pushes the border of size 2 onto a ninth line makes that label too high.
+    const LabelStyle size2{2, true, false};
+    const ToolRun longer =
+        pdf({"--sheet", "Probe 3474"},
+            printedLabels({{size2, customer(1)}, {size2, customer(2, std::string(24, 'S'))}}));
+    ASSERT_EQ(longer.status, 0) << longer.err;
+    EXPECT_NE(longer.err.find("label 2 (framed, size 2, longer by the lines of a long name or "
+                              "street) is 66 x 38.1 mm"),
+              std::string::npos)
+        << longer.err;
+
     for (const LabelStyle& fits : {LabelStyle{2, true, true}, LabelStyle{1, false, false}}) {
         const ToolRun run = pdf({"--sheet", "Probe 3474"}, printedLabels(fits, 3));
         EXPECT_EQ(run.status, 0);

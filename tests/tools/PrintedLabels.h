@@ -10,7 +10,7 @@
 #include "platform/AddressRecord.h"
 #include "platform/Cp437.h"
 #include "platform/Printer.h"
-#include "support/Recorders.h"
+#include "tests/support/Recorders.h"
 
 namespace kartolino::test {
 
