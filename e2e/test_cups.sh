@@ -104,7 +104,7 @@ export CUPS_SERVER=$cups/cups.sock
 cupsd -f -c "$cups/conf/cupsd.conf" -s "$cups/conf/cups-files.conf" >"$cups/log/cupsd.out" 2>&1 &
 cupsd_pid=$!
 tries=100  # 10 s
-until lpstat -r >/dev/null 2>&1; do
+until [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; do
     kill -0 "$cupsd_pid" 2>/dev/null || cups_fail "cupsd ended at its start: $(cat "$cups/log/cupsd.out")"
     ((tries-- > 0)) || cups_fail "cupsd did not answer on $CUPS_SERVER within 10 s"
     sleep 0.1
