@@ -59,6 +59,7 @@ cups_fail() {
     e2e_fail "$@"
 }
 
+# Everything the server keeps, its logs and its printcap go into its folder.
 cat >"$cups/conf/cups-files.conf" <<EOF
 ServerRoot $cups/conf
 RequestRoot $cups/spool
@@ -68,6 +69,7 @@ StateDir $cups/state
 AccessLog $cups/log/access_log
 ErrorLog $cups/log/error_log
 PageLog $cups/log/page_log
+Printcap $cups/printcap
 User lp
 Group lp
 SystemGroup root
