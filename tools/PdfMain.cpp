@@ -147,14 +147,15 @@ std::size_t startCell(const LabelSheet& sheet, const NumberPair& start) {
     }
     const auto row = static_cast<std::size_t>(std::max(start.first, 0.0));
     const auto column = static_cast<std::size_t>(std::max(start.second, 0.0));
-    if (row < 1 || row > sheet.rows() || column < 1 || column > sheet.rowLength(row - 1)) {
-        throw ToolError(exitStatus::usage,
-                        "--start: " + sheet.name() + " has rows 1 to " +
-                            std::to_string(sheet.rows()) +
-                            (row >= 1 && row <= sheet.rows()
-                                 ? ", and row " + std::to_string(row) + " columns 1 to " +
-                                       std::to_string(sheet.rowLength(row - 1))
-                                 : std::string()));
+    const bool rowThere = row >= 1 && row <= sheet.rows();
+    if (!rowThere || column < 1 || column > sheet.rowLength(row - 1)) {
+        std::string message =
+            "--start: " + sheet.name() + " has rows 1 to " + std::to_string(sheet.rows());
+        if (rowThere) {
+            message += ", and row " + std::to_string(row) + " columns 1 to " +
+                       std::to_string(sheet.rowLength(row - 1));
+        }
+        throw ToolError(exitStatus::usage, message);
     }
     return sheet.rowStarts[row - 1] + column - 1;
 }
