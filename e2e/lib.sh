@@ -199,6 +199,17 @@ open_address_file() {
     type_text "$2"
 }
 
+# choose_label_settings SIZE BORDER FONT: answers the three dialogs of label printing, e.g.
+# 2 r n (size 2, framed, near-letter quality).
+choose_label_settings() {
+    wait_for_text "« Etikettengröße »"
+    send_keys "$1"
+    wait_for_text "« Etikettenrand »"
+    send_keys "$2"
+    wait_for_text "(N)LQ oder (D)raft"
+    send_keys "$3"
+}
+
 # read_calls: how many read() calls the running program has made so far (its /proc io count).
 read_calls() { sed -n 's/^syscr: //p' "/proc/$(program_pid)/io"; }
 

@@ -49,13 +49,8 @@ wait_for_text "Dateinamen eingeben"
 type_text kunden
 send_keys Enter
 
-wait_for_text "« Etikettengröße »"
 wait_for_text "< 2 >  Format :   70   x 42,0"
-send_keys 2
-wait_for_text "« Etikettenrand »"
-send_keys r
-wait_for_text "(N)LQ oder (D)raft"
-send_keys n
+choose_label_settings 2 r n
 
 wait_for_text "Adress - Nr.:   1"
 wait_for_text "Hans Huber"

@@ -46,6 +46,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "mtools")
 if(TARGET kartolino-pdf)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-dejavu-core")
+    # kartolino-pdf --sheet finds the label sheets in gLabels' template files.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "glabels-data")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client | lpr")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)

@@ -2,17 +2,14 @@
 // memory stays that of one page however long the print is.
 #pragma once
 
-#include <cairo.h>
-
-#include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tools/EscpReader.h"
+#include "tools/PdfDocument.h"
 #include "tools/PdfFont.h"
+#include "tools/PrintedText.h"
 
 namespace kartolino::tools {
 
@@ -31,10 +28,8 @@ class PdfPages : public PageSink {
     // Pages of a print, blank ones included: a stream of form feeds is no print to keep.
     static constexpr int mostPages = 10'000;
 
-    // Takes the PDF's bytes piece by piece; false stops the writing with an error.
-    using Write = std::function<bool(std::string_view bytes)>;
+    using Write = PdfDocument::Write;
     PdfPages(PdfLayout layout, const MonoFonts& fonts, Write write);
-    ~PdfPages() override;
     PdfPages(const PdfPages&) = delete;
     PdfPages& operator=(const PdfPages&) = delete;
 
@@ -48,31 +43,14 @@ class PdfPages : public PageSink {
     int finish();
 
   private:
-    struct Placed {
-        int line;
-        PrintedChar c;
-    };
     void drawPage(int lines);
-    void drawText(bool boxes);
-    void drawShapes();
-    void startSurface();
-    void checkStatus() const;
 
-    PdfLayout layout_;
-    const MonoFonts& fonts_;
-    Write write_;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
-    std::vector<Placed> page_;  // the characters of the page being printed
+    Paper paper_;
+    PdfDocument document_;
+    PrintedText text_;
+    std::vector<PlacedChar> page_;  // the characters of the page being printed
     bool pageHasInk_ = false;
     std::vector<int> pendingBlankPages_;  // their lengths, drawn when a printed page follows
-    int pagesDrawn_ = 0;
-    bool writeFailed_ = false;
-
-    // Reused while drawing a page.
-    std::vector<cairo_glyph_t> glyphs_;
-    std::vector<cairo_text_cluster_t> clusters_;
-    std::string utf8_;
 };
 
 }  // namespace kartolino::tools

@@ -42,6 +42,8 @@ contents=$(dpkg-deb -c "$deb")
 if grep -q '/usr/bin/kartolino-pdf$' <<<"$contents"; then
     grep -qE '(^|, )fonts-dejavu-core' <<<"$depends" ||
         e2e_fail "kartolino-pdf needs its font, Depends lacks fonts-dejavu-core: $depends"
+    grep -qE '(^|, )glabels-data' <<<"$(field Recommends)" ||
+        e2e_fail "kartolino-pdf --sheet reads glabels-data, Recommends lacks it: $(field Recommends)"
 fi
 
 if command -v lintian >/dev/null; then
