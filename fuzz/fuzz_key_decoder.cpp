@@ -54,6 +54,10 @@ void checkEvent(const KeyEvent& event) {
         case KeyEvent::Kind::extended:
             FUZZ_CHECK(isKnownScanCode(event.code));
             break;
+        case KeyEvent::Kind::glyph:
+            // Only a glyph among the control bytes is told apart from its control key.
+            FUZZ_CHECK((event.code >= 0x01 && event.code < 0x20) || event.code == 0x7F);
+            break;
         case KeyEvent::Kind::breakKey:
         case KeyEvent::Kind::unmappable:
             FUZZ_CHECK(event.code == 0);

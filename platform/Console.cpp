@@ -151,10 +151,11 @@ void Console::setSoftKey(int n, std::string_view text) {
     softKeys_[n - 1] = std::string(text.substr(0, maxSoftKeyLength));
 }
 
-std::optional<Key> Console::nextKey(std::optional<Terminal::Millis> deadline) {
+std::optional<KeyEvent> Console::nextKey(std::optional<Terminal::Millis> deadline, Glyphs glyphs) {
     for (;;) {
         if (!softPending_.empty()) {
-            Key key(1, softPending_.front());
+            KeyEvent key{KeyEvent::Kind::character,
+                         static_cast<std::uint8_t>(softPending_.front())};
             softPending_.pop_front();
             return key;
         }
@@ -163,7 +164,11 @@ std::optional<Key> Console::nextKey(std::optional<Terminal::Millis> deadline) {
         if (!event) return std::nullopt;
         switch (event->kind) {
             case KeyEvent::Kind::character:
-                return Key(1, static_cast<char>(event->code));
+                return event;
+            case KeyEvent::Kind::glyph:
+                if (glyphs == Glyphs::asText) return event;
+                beep();
+                break;
             case KeyEvent::Kind::breakKey:
                 throw ProgramExit{130, "*Break*"};
             case KeyEvent::Kind::unmappable:
@@ -175,18 +180,27 @@ std::optional<Key> Console::nextKey(std::optional<Terminal::Millis> deadline) {
                     softPending_.assign(softKeys_[f].begin(), softKeys_[f].end());
                     break;
                 }
-                return extendedKey(event->code);
+                return event;
             }
         }
     }
 }
 
+namespace {
+// Pre: `event` is a character or an extended key.
+Key keyOf(const KeyEvent& event) {
+    if (event.kind == KeyEvent::Kind::extended) return extendedKey(event.code);
+    return Key(1, static_cast<char>(event.code));
+}
+}  // namespace
+
 Key Console::pollKey() {
-    return nextKey(terminal_.now()).value_or(Key{});
+    auto event = nextKey(terminal_.now(), Glyphs::beep);
+    return event ? keyOf(*event) : Key{};
 }
 
 Key Console::waitKey() {
-    return *nextKey(std::nullopt);
+    return keyOf(*nextKey(std::nullopt, Glyphs::beep));
 }
 
 Key Console::readKey() {

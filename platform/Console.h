@@ -65,7 +65,8 @@ class Console {
     Key waitKey();  // blocks until a key arrives; gives what pollKey would have given
     Key readKey();  // blocks; an extended key gives the zero character alone
     // One typed line at the cursor, with the editing keys and the comma and quote rules (the
-    // line editor, LineEditor.cpp).
+    // line editor, LineEditor.cpp). "§" and the code page's other glyphs at the control bytes
+    // go into it as those bytes; the single-key reads above beep at them.
     std::string readLine(std::string_view prompt = {});
     void setSoftKey(int n, std::string_view text);  // F1..F10, at most 15 characters kept
 
@@ -79,7 +80,12 @@ class Console {
     void flush() { terminal_.present(screen_); }
 
   private:
-    std::optional<Key> nextKey(std::optional<Terminal::Millis> deadline);
+    // The next key: a character (a soft key's text one by one), an extended key, or where the
+    // line editor asks for them a typed glyph whose byte lies among the control bytes ("§" is
+    // 0x15, "♪" 0x0D), which is text there. A single-key read beeps at such a glyph as at a
+    // character that the code page lacks.
+    enum class Glyphs { beep, asText };
+    std::optional<KeyEvent> nextKey(std::optional<Terminal::Millis> deadline, Glyphs glyphs);
     void putChar(std::uint8_t ch);
     void beginItem(std::size_t width);
     std::string editLine();

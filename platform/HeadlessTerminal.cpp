@@ -5,14 +5,15 @@
 #include <cmath>
 
 #include "platform/Cp437.h"
+#include "platform/KeyDecoder.h"
 
 namespace kartolino {
 
 HeadlessTerminal& HeadlessTerminal::type(std::string_view utf8) {
     for (std::size_t pos = 0; pos < utf8.size();) {
-        auto byte = cp437::byteOf(cp437::decodeUtf8(utf8, pos));
-        keys_.push_back(byte ? KeyEvent{KeyEvent::Kind::character, *byte}
-                             : KeyEvent{KeyEvent::Kind::unmappable, 0});
+        const char32_t c = cp437::decodeUtf8(utf8, pos);
+        keys_.push_back(c < 0x80 ? KeyEvent{KeyEvent::Kind::character, static_cast<std::uint8_t>(c)}
+                                 : typedCharacter(c));
     }
     return *this;
 }

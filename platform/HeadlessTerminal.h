@@ -30,7 +30,8 @@ class HeadlessTerminal : public Terminal {
     HeadlessTerminal() = default;
 
     // Each UTF-8 character is one key: "\r" is Enter, "\x1b" Esc, "\b" Backspace, "\t" Tab.
-    // A character that code page 437 lacks arrives as an unmappable key.
+    // The others arrive as the terminal's front-end gives them: "§" as the glyph 0x15, a
+    // character that code page 437 lacks as an unmappable key.
     HeadlessTerminal& type(std::string_view utf8);
     HeadlessTerminal& press(std::uint8_t scanCode);  // an extended key
     HeadlessTerminal& pressBreak();

@@ -249,13 +249,7 @@ void KeyDecoder::ground(char32_t c) {
     } else if (c < 0x7F) {
         emit({Kind::character, static_cast<std::uint8_t>(c)});
     } else {
-        // A typed glyph that code page 437 keeps among its control bytes (the note ♪ is 0x0D)
-        // must not act as that control key.
-        auto byte = cp437::byteOf(c);
-        if (byte && *byte >= 0x80)
-            emit({Kind::character, *byte});
-        else
-            emit({Kind::unmappable, 0});
+        emit(typedCharacter(c));
     }
 }
 
@@ -353,6 +347,15 @@ std::uint8_t KeyDecoder::ss3Key(char final) const {
     return modifier == noModifier ? lookUp(functionKeys, final) : 0;
 }
 
+KeyEvent typedCharacter(char32_t c) noexcept {
+    using Kind = KeyEvent::Kind;
+    const auto byte = cp437::byteOf(c);
+    if (!byte) return {Kind::unmappable, 0};
+    // A glyph that code page 437 keeps among its control bytes (the section sign is 0x15, the
+    // note ♪ 0x0D) comes apart from the control key of that byte.
+    return {*byte >= 0x80 ? Kind::character : Kind::glyph, *byte};
+}
+
 std::string bytesForKey(const KeyEvent& key) {
     switch (key.kind) {
         case KeyEvent::Kind::breakKey:
@@ -362,6 +365,8 @@ std::string bytesForKey(const KeyEvent& key) {
         case KeyEvent::Kind::character:
             if (key.code == '\b') return "\x7f";
             if (key.code < 0x80) return std::string(1, static_cast<char>(key.code));
+            [[fallthrough]];
+        case KeyEvent::Kind::glyph:
             return std::string(cp437::glyphs[key.code]);
         case KeyEvent::Kind::extended:
             break;

@@ -52,6 +52,11 @@ class KeyDecoder {
     std::deque<KeyEvent> events_;
 };
 
+// The key of a typed character from U+0080 on: its code page 437 byte, a glyph where that byte
+// is one of the control bytes, unmappable where the code page lacks the character. Only what
+// the terminal sends below U+0080 is a control key.
+KeyEvent typedCharacter(char32_t c) noexcept;
+
 // The other way, for the command that the shell runs on its pseudo-terminal: what a key sends.
 // Characters as the UTF-8 of their glyph, Enter as CR, Backspace as DEL, Ctrl+C as 0x03,
 // extended keys as xterm sends them; empty for keys without one. The decoder reads every one of

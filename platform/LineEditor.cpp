@@ -91,14 +91,27 @@ std::string Console::editLine() {
         line.insert(line.begin() + static_cast<long>(at), ch);
         return true;
     };
+    // A character overwrites the one at the cursor, or goes in before it while inserting.
+    auto typeIn = [&](char ch) {
+        if (inserting || pos == line.size()) {
+            if (insertAt(pos, ch))
+                ++pos;
+            else
+                beep();
+        } else {
+            line[pos++] = ch;
+        }
+    };
     auto isWordChar = [&](std::size_t i) { return line[i] != ' '; };
 
     redraw();
     for (;;) {
-        Key key = waitKey();
-        auto first = static_cast<std::uint8_t>(key[0]);
-        if (key.size() == 2) {
-            switch (static_cast<std::uint8_t>(key[1])) {
+        const KeyEvent key = *nextKey(std::nullopt, Glyphs::asText);
+        const std::uint8_t first = key.code;
+        if (key.kind == KeyEvent::Kind::glyph) {
+            typeIn(static_cast<char>(first));  // "§", "♪": text, though their bytes are controls
+        } else if (key.kind == KeyEvent::Kind::extended) {
+            switch (key.code) {
                 case scan::left:
                     inserting = false;
                     if (pos > 0) --pos;
@@ -165,13 +178,8 @@ std::string Console::editLine() {
             } while (pos % 8 != 0);
         } else if (first < 0x20) {
             beep();
-        } else if (inserting || pos == line.size()) {
-            if (insertAt(pos, static_cast<char>(first)))
-                ++pos;
-            else
-                beep();
         } else {
-            line[pos++] = static_cast<char>(first);
+            typeIn(static_cast<char>(first));
         }
         redraw();
     }

@@ -41,6 +41,10 @@ struct KeyEvent {
         extended,    // `code` is a scan code
         breakKey,    // Ctrl+C or Ctrl+Break
         unmappable,  // a typed character that code page 437 lacks
+        // A typed character whose code page 437 byte lies among the control bytes (§ 0x15,
+        // ¶ 0x14, ♪ 0x0D, ⌂ 0x7F): text where a line is typed, never the control key of
+        // that byte (Enter, Tab, Ctrl+Z ...).
+        glyph,
     };
     Kind kind = Kind::character;
     std::uint8_t code = 0;

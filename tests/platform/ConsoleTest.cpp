@@ -291,6 +291,55 @@ TEST(ReadLine, LeavesTheCursorShownAndBeepsAtKeysWithoutAMeaning) {
     EXPECT_EQ(rig.terminal.beeps(), 2);
 }
 
+// "§" and the other glyphs whose bytes are control codes go into the line as those bytes and
+// show as typed, while the control keys with the same bytes keep their meaning.
+TEST(ReadLine, GlyphsAtTheControlBytesAreTypedAsText) {
+    for (int byte = 0x01; byte < 0x20; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string glyph(cp437::glyphs[byte]);
+        HeadlessRig rig;
+        rig.terminal.type("a" + glyph + "b\r");
+        rig.console.locate(7, 10);
+        EXPECT_EQ(rig.console.readLine(), "a" + std::string(1, static_cast<char>(byte)) + "b");
+        EXPECT_EQ(rig.cell(7, 11).ch, byte);
+        EXPECT_EQ(rig.text(7, 10, 12), "a" + glyph + "b");
+        EXPECT_EQ(rig.terminal.beeps(), 0);
+    }
+    struct Case {
+        std::string keys, value;
+    } cases[] = {
+        {"§ 7\r", "\x15 7"},
+        {"x§\b¶\t♪\r", "x\x14      \x0D"},              // Backspace and Tab amid the glyphs
+        {"◘○←\x1b⌂→\r", "\x7F\x1A"},                    // Esc empties the line
+        {"§§§" + left + left + "¶\r", "\x15\x14\x15"},  // a glyph overwrites
+        {"\"§,1\"\r", "\x15,1"},
+    };
+    for (const Case& c : cases) {
+        HeadlessRig rig;
+        // Typed text, and extended keys as a zero character and the scan code.
+        for (std::size_t i = 0; i < c.keys.size();) {
+            const std::size_t zero = std::min(c.keys.find('\0', i), c.keys.size());
+            rig.terminal.type(std::string_view(c.keys).substr(i, zero - i));
+            if (zero < c.keys.size())
+                rig.terminal.press(static_cast<std::uint8_t>(c.keys[zero + 1]));
+            i = zero + 2;
+        }
+        rig.console.locate(3, 1);
+        EXPECT_EQ(rig.console.readLine(), c.value) << c.keys;
+    }
+}
+
+// A single-key read has no use for such a glyph: "♪" is no Enter, "→" no Ctrl+Z.
+TEST(Keys, GlyphsAtTheControlBytesBeepAtASingleKeyRead) {
+    HeadlessRig rig;
+    rig.terminal.type("♪§→x");
+    EXPECT_EQ(rig.console.readKey(), "x");
+    EXPECT_EQ(rig.terminal.beeps(), 3);
+    rig.terminal.type("◘");
+    EXPECT_EQ(rig.console.pollKey(), "");
+    EXPECT_EQ(rig.terminal.beeps(), 4);
+}
+
 TEST(Keys, SoftKeyTextArrivesOneCharacterPerRead) {
     HeadlessRig rig;
     rig.console.setSoftKey(1, "LDruck");

@@ -234,5 +234,30 @@ TEST(CursesTerminal, MalformedUtf8IsNoCharacter) {
     for (const KeyEvent& key : expected) EXPECT_EQ(terminal.nextKey(terminal.now() + 2000ms), key);
 }
 
+// "§" comes from the terminal as the UTF-8 of U+00A7 and "→" as that of U+2192: glyphs at the
+// bytes 0x15 and 0x1A, neither Ctrl+U nor a Ctrl+Z that would stop the program. A cell that
+// holds such a byte goes out as its glyph.
+TEST(CursesTerminal, GlyphsAtTheControlBytesComeAndGoAsTheirCharacters) {
+    using Kind = KeyEvent::Kind;
+    PtyRig pty;
+    WriteRecorder writes(pty.outFd());
+    CursesTerminal terminal(pty.in, pty.out);
+    pty.type("§ 7→¶");
+    const KeyEvent expected[] = {{Kind::glyph, 0x15},
+                                 {Kind::character, ' '},
+                                 {Kind::character, '7'},
+                                 {Kind::glyph, 0x1A},
+                                 {Kind::glyph, 0x14}};
+    for (const KeyEvent& key : expected) EXPECT_EQ(terminal.nextKey(terminal.now() + 2000ms), key);
+
+    writes.take();
+    Screen screen;
+    write(screen, 3, 5, "\x15 7\x1A\x14", 0x07);
+    terminal.present(screen);
+    const std::vector<std::string> frame = writes.take();
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_NE(frame[0].find("§ 7→¶"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kartolino

@@ -25,6 +25,9 @@ KeyEvent ch(int code) {
 KeyEvent ext(std::uint8_t scanCode) {
     return {Kind::extended, scanCode};
 }
+KeyEvent glyph(int code) {
+    return {Kind::glyph, static_cast<std::uint8_t>(code)};
+}
 const KeyEvent breakKey{Kind::breakKey, 0};
 const KeyEvent unmappable{Kind::unmappable, 0};
 const KeyEvent other{Kind::extended, scan::otherKey};
@@ -77,7 +80,27 @@ TEST(KeyDecoder, TypedCharactersBecomeCodePage437Bytes) {
         {U"é½░", {ch(0x82), ch(0xAB), ch(0xB0)}},
         {U"€a", {unmappable, ch('a')}},
         // Glyphs that code page 437 keeps among its control bytes are no control keys.
-        {U"♪◘○⌂", {unmappable, unmappable, unmappable, unmappable}},
+        {U"♪◘○⌂", {glyph(0x0D), glyph(0x08), glyph(0x09), glyph(0x7F)}},
+    });
+}
+
+// The section sign of a German keyboard and the other glyphs at the bytes 1 to 31 come as
+// their UTF-8; the control keys with those bytes come as the bytes themselves.
+TEST(KeyDecoder, GlyphsAtTheControlBytesAreToldFromTheControlKeys) {
+    std::vector<Case> cases;
+    for (int byte = 0x01; byte < 0x20; ++byte) {
+        SCOPED_TRACE(byte);
+        ASSERT_EQ(cp437::fromCodePoint(cp437::codePointOf(byte)), byte);
+        cases.push_back({std::u32string(1, cp437::codePointOf(byte)), {glyph(byte)}});
+    }
+    expectDecoded(cases);
+    expectDecoded({
+        {U"§ 7", {glyph(0x15), ch(' '), ch('7')}},
+        {U"¶\x14§\x15", {glyph(0x14), ch(0x14), glyph(0x15), ch(0x15)}},
+        {U"♪\r◘\x7F○\t←\x1B" + std::u32string(1, delay) + U"→\x1A",
+         {glyph(0x0D), ch(13), glyph(0x08), ch(8), glyph(0x09), ch(9), glyph(0x1B), ch(27),
+          glyph(0x1A), ch(0x1A)}},
+        {U"\x1B§", {other}},  // Alt+§ has no DOS key
     });
 }
 
@@ -197,6 +220,8 @@ TEST(BytesForKey, DecodeBackToTheirKey) {
     // No key gives a zero character; 0x03, LF and DEL arrive as Ctrl+C, Enter and Backspace.
     for (int code = 1; code < 256; ++code)
         if (code != 0x03 && code != '\n' && code != 0x7F) keys.push_back(ch(code));
+    for (int code = 0x01; code < 0x20; ++code) keys.push_back(glyph(code));
+    keys.push_back(glyph(0x7F));
     std::vector<int> sending;  // the extended keys that send something
     for (int code = 0; code < 256; ++code) {
         if (bytesForKey(ext(static_cast<std::uint8_t>(code))).empty()) continue;

@@ -8,7 +8,8 @@
 namespace kartolino {
 
 inline void PrintTo(const KeyEvent& event, std::ostream* out) {
-    static constexpr const char* kinds[] = {"character", "extended", "break", "unmappable"};
+    static constexpr const char* kinds[] = {"character", "extended", "break", "unmappable",
+                                            "glyph"};
     *out << kinds[static_cast<int>(event.kind)] << ' ' << int{event.code};
 }
 

@@ -179,11 +179,19 @@ TEST(AddressBrowser, ChangeModeReplacesTheBarWithItsOwnLegend) {
 
 TEST(AddressBrowser, ChangedRecordIsWrittenUnderItsNumberAndShownAgain) {
     const std::string remark50(50, 'r');
+    using Changes = std::map<int, std::string>;  // field index (0 = first name) to stored text
     struct Case {
         std::string name;
-        std::string keys;                    // typed after A
-        std::map<int, std::string> changes;  // field index (0 = first name) to stored text
+        std::string keys;  // typed after A
+        Changes changes;
         int beeps;
+    };
+    // "a" to "h" typed into the eight short fields, then the remarks.
+    const std::string shortFields = "a\rb\rc\rd\re\rf\rg\rh\r";
+    auto withShortFields = [](Changes remarks) {
+        for (int field = 0; field < 8; ++field)
+            remarks[field] = std::string(1, static_cast<char>('a' + field));
+        return remarks;
     };
     const std::vector<Case> cases = {
         {"enter on the last name", "Neu\r\r", {{0, "Neu"}}, 0},
@@ -199,32 +207,12 @@ TEST(AddressBrowser, ChangedRecordIsWrittenUnderItsNumberAndShownAgain) {
          1},
         {"long first name starts over", "ABCDEFGHIJKLMNOP\rOk\r\r", {{0, "Ok"}}, 1},
         {"long post code starts over", "A\rB\rC\r12345\rX\r\r", {{0, "X"}, {1, "B"}, {2, "C"}}, 1},
-        {"remark of 51 asked again",
-         "a\rb\rc\rd\re\rf\rg\rh\r" + remark50 + "s\r" + remark50 + "\r\r",
-         {{0, "a"},
-          {1, "b"},
-          {2, "c"},
-          {3, "d"},
-          {4, "e"},
-          {5, "f"},
-          {6, "g"},
-          {7, "h"},
-          {8, remark50}},
-         1},
-        {"all eleven fields",
-         "a\rb\rc\rd\re\rf\rg\rh\r0\rr2\rr3\r",
-         {{0, "a"},
-          {1, "b"},
-          {2, "c"},
-          {3, "d"},
-          {4, "e"},
-          {5, "f"},
-          {6, "g"},
-          {7, "h"},
-          {8, ""},
-          {9, "r2"},
-          {10, "r3"}},
-         0},
+        {"remark of 51 asked again", shortFields + remark50 + "s\r" + remark50 + "\r\r",
+         withShortFields({{8, remark50}}), 1},
+        {"section sign and pilcrow in the remarks", shortFields + "§ 7\r¶\r\r",
+         withShortFields({{8, "§ 7"}, {9, "¶"}}), 0},
+        {"all eleven fields", shortFields + "0\rr2\rr3\r",
+         withShortFields({{8, ""}, {9, "r2"}, {10, "r3"}}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

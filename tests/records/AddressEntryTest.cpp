@@ -184,6 +184,37 @@ TEST(AddressEntry, TypedUmlautsAreStoredAsCodePageBytesAndShownAgain) {
     }
 }
 
+// "§" on a German keyboard, "¶" and every other glyph at the bytes 1 to 31 are typed as their
+// characters and stored as their bytes; the form shows them as typed.
+TEST(AddressEntry, GlyphsAtTheControlBytesAreStoredAsTheirBytesAndShown) {
+    std::string glyphs, bytes;
+    for (int byte = 0x01; byte < 0x20; ++byte) {
+        glyphs += cp437::glyphs[byte];
+        bytes += static_cast<char>(byte);
+    }
+    const std::string keys = keysFor({"Anna", "Meier", "", "", "", "", "", "", "§ 7", "¶", glyphs});
+    {
+        AddressFileRig rig;
+        EXPECT_TRUE(enter(rig, keys + "\r"));
+        const std::string record = rig.readFile("KUNDEN.ETT");
+        ASSERT_EQ(record.size(), 295u);
+        EXPECT_EQ(record.substr(115, 60), "\x15\x20\x37" + blanks(57));
+        EXPECT_EQ(record.substr(175, 60), "\x14" + blanks(59));
+        EXPECT_EQ(record.substr(235, 60), bytes + blanks(29));
+        EXPECT_EQ(record.substr(0, 30), addressRecord({"Anna", "Meier"}).substr(0, 30));
+        EXPECT_EQ(rig.terminal.beeps(), 0);
+    }
+    {
+        AddressFileRig rig;
+        EXPECT_FALSE(enter(rig, keys.substr(0, keys.size() - 1)));  // before the last Enter
+        EXPECT_EQ(rig.text(17, 18, 20), "§ 7");
+        EXPECT_EQ(rig.text(18, 18, 19), "¶ ");
+        EXPECT_EQ(rig.text(19, 18, 48), glyphs);
+        EXPECT_EQ(rig.screen().cellAt(17, 18).ch, 0x15);
+        EXPECT_EQ(rig.readFile("KUNDEN.ETT"), "");
+    }
+}
+
 TEST(AddressEntry, LengthLimits) {
     const std::string first15(15, 'a'), first16(16, 'a');
     const std::string remark50(50, 'r'), remark51(51, 'r');
@@ -304,6 +335,9 @@ TEST(AddressEntry, RefusedFileNameFailsAndLeavesOtherFilesAlone) {
         {"kundenliste1", failure::badFileName, "kundenli"},
         {"a:b", failure::badFileName, "a:b     "},
         {"a.b", failure::badFileName, "a.b     "},
+        {"§7", failure::badFileName,
+         "\x15"
+         "7      "},                                    // the section sign's byte is a control's
         {"ordner", failure::pathNotFound, "ordner  "},  // a directory of that name
     };
     for (const Case& c : cases) {

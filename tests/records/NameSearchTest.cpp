@@ -35,7 +35,8 @@ std::string fixture() {
            addressRecord({"Kai", "Kai", "", "", "Kiel"}) +
            addressRecord({"Meier", "Otto", "", "", "Ulm"}) +
            addressRecord({"Meierhof", "meier", "", "", "Jena"}) + zeroFilledRecord() +
-           addressRecord({"Jo", "Mustermann-Berg", "", "", "Kiel"});
+           addressRecord({"Jo", "Mustermann-Berg", "", "", "Kiel"}) +
+           addressRecord({"Ede", "Kanzlei § 7", "", "", "Hof"});
 }
 
 struct Search {
@@ -151,6 +152,7 @@ TEST(NameSearch, ComparesTheWholeFieldByteForByte) {
         {"Maximiliane-Ev\r", 1, ""},
         {"Mustermann-Ber\r", 1, ""},
         {"Schmidt Anna\r", 1, ""},
+        {"Kanzlei § 7\rN", 9, "Gefunden    :"},  // "§" typed is the record's byte 0x15
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
