@@ -48,5 +48,7 @@ if(TARGET kartolino-pdf)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-dejavu-core")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client | lpr")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)
+set(CPACK_KARTOLINO_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/StripNotes.cmake)
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: cpack builds it from the build folder's install rules;
-# lintian, where it is installed, finds no error in it; its control fields name the libraries,
-# mtools and the optional printer command; its manual pages are compressed as Debian keeps them
+# lintian (with every tag) finds no error or warning in it and its programs hardened; its
+# control fields name the libraries, mtools and the optional printer command; its manual pages
+# are compressed as Debian keeps them
 # and render without a warning; unpacked into a temporary root, its program answers --version,
 # starts in an 80 x 25 tmux pane with the title screen and finds its own helper commands (the
 # German directory listing, an image formatted by Format). `cmake --install` with DESTDIR and
@@ -44,16 +45,19 @@ if grep -q '/usr/bin/kartolino-pdf$' <<<"$contents"; then
         e2e_fail "kartolino-pdf needs its font, Depends lacks fonts-dejavu-core: $depends"
 fi
 
-if command -v lintian >/dev/null; then
-    lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
-    if [ -s "$work/lintian.log" ]; then
-        echo "lintian says:"
-        sed 's/^/    /' "$work/lintian.log"
-    fi
-    grep -q '^E: ' "$work/lintian.log" && e2e_fail "lintian reports errors"
-else
-    echo "lintian is not installed: the package is not checked with it"
+# lintian with every tag it has: no error, no warning, and the programs hardened (the two tags
+# are only information). What it says besides is shown.
+command -v lintian >/dev/null ||
+    e2e_fail "lintian is missing (scripts/ensure-packages installs it)"
+lintian --pedantic -E -I --tag-display-limit 0 "$deb" 2>&1 |
+    grep -v '^running with root privileges' >"$work/lintian.log"
+if [ -s "$work/lintian.log" ]; then
+    echo "lintian says:"
+    sed 's/^/    /' "$work/lintian.log"
 fi
+! grep -qE '^[EW]: ' "$work/lintian.log" || e2e_fail "lintian reports errors or warnings"
+! grep -qE ' hardening-no-(bindnow|fortify-functions) ' "$work/lintian.log" ||
+    e2e_fail "lintian finds programs without Debian's hardening"
 
 # --- Its files -----------------------------------------------------------------------------
 
