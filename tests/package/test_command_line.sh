@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The arguments of the real program: --help and --version answer on standard output and end
-# with 0; every other argument gives the usage on standard error and 2, and starts nothing.
+# The arguments of the real program: --help and --version (with the licence) answer on standard
+# output and end with 0; every other argument gives the usage on standard error and 2, and
+# starts nothing.
 #   test_command_line.sh PROGRAM VERSION
 set -u
 program=$(realpath "$1") version=$2
@@ -40,12 +41,16 @@ done <<'CASES'
 --help --help
 CASES
 
+# The version: name and version on the first line, then the licence.
+licence="Lizenz GPLv3+: GNU GPL Version 3 oder neuer <https://gnu.org/licenses/gpl.html>"
 while read -r -a arguments; do
     run "${arguments[@]}"
     call="kartolino ${arguments[*]}"
     [ "$status" = 0 ] || fail "$call: status $status, not 0"
-    [ "$(cat "$work/out")" = "KARTOLINO $version" ] ||
-        fail "$call: printed \"$(cat "$work/out")\", not \"KARTOLINO $version\""
+    [ "$(head -n 1 "$work/out")" = "KARTOLINO $version" ] ||
+        fail "$call: printed \"$(head -n 1 "$work/out")\", not \"KARTOLINO $version\""
+    grep -qxF -- "$licence" "$work/out" ||
+        fail "$call: does not name the licence: $(cat "$work/out")"
     [ -s "$work/err" ] && fail "$call: wrote to standard error"
 done <<'CASES'
 --version

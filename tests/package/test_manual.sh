@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages, German and English: mandoc and man(1) read them without a single warning,
 # the whatis line can be found, and each page names every setting the program and its helper
-# commands read and every field of the record layout with its offset and width.
+# commands read, every field of the record layout with its offset and width, and the licence.
 #   test_manual.sh SOURCE_DIR
 set -u
 source_dir=$1
@@ -21,7 +21,14 @@ layout=$(sed -nE 's/.*\{Field::([a-zA-Z0-9]+), *([0-9]+), *([0-9]+)\}.*/\1 \2 \3
     "$source_dir"/platform/AddressRecord.h)
 [ "$(wc -l <<<"$layout")" = 11 ] || fail "did not find the eleven fields of the record layout"
 
+# Each page names the licence in its language.
+gpl="<https://gnu.org/licenses/gpl.html>"
+declare -A licence=(
+    [kartolino.1]="Lizenz GPLv3+: GNU GPL Version 3 oder neuer $gpl"
+    [en/kartolino.1]="License GPLv3+: GNU GPL version 3 or later $gpl")
+
 for page in "$source_dir"/man/kartolino.1 "$source_dir"/man/en/kartolino.1; do
+    name=${page#"$source_dir"/man/}
     lint=$(mandoc -T lint "$page" 2>&1) || true
     [ -z "$lint" ] || fail "mandoc -T lint $page:"$'\n'"$lint"
     # What lintian runs on a page.
@@ -40,6 +47,10 @@ for page in "$source_dir"/man/kartolino.1 "$source_dir"/man/en/kartolino.1; do
         grep -qE "^ +[0-9]+ +$field +.* $offset +$width\$" <<<"$text" ||
             fail "$page: the layout table lacks $field at offset $offset, width $width"
     done <<<"$layout"
+    # The page's source as one line, for sentences that it breaks anywhere (the rendered text
+    # may hyphenate them).
+    flat=$(tr -s ' \n' '  ' <"$page")
+    grep -qF -- "${licence[$name]}" <<<"$flat" || fail "$page does not name the licence"
     for status in 0 1 2 129 130 131 143; do
         sed -n '/^EXIT/,/^[A-Z]/p' <<<"$text" | grep -qE "^ +$status " ||
             fail "$page: exit status $status missing"

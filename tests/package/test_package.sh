@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: cpack builds it from the build folder's install rules;
 # lintian (with every tag) finds no error or warning in it and its programs hardened; its
-# control fields name the libraries, mtools and the optional printer command; its manual pages
-# are compressed as Debian keeps them
+# control fields name the libraries, mtools and the optional printer command; its copyright
+# file grants the GPL, version 3 or later; its manual pages are compressed as Debian keeps them
 # and render without a warning; unpacked into a temporary root, its program answers --version,
 # starts in an 80 x 25 tmux pane with the title screen and finds its own helper commands (the
 # German directory listing, an image formatted by Format). `cmake --install` with DESTDIR and
@@ -71,6 +71,22 @@ for command in usr/bin/kartolino usr/libexec/kartolino/dir usr/libexec/kartolino
     [ -x "$root/$command" ] || e2e_fail "/$command is not executable"
 done
 
+# The licence: the copyright file in Debian's machine-readable format grants the GPL, version 3
+# or later, to every file, with the licence's notice in a paragraph of its own; the tree's
+# COPYING is Debian's text of it.
+copyright=$root/usr/share/doc/kartolino/copyright
+format="Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+[ "$(head -n 1 "$copyright")" = "$format" ] ||
+    e2e_fail "the copyright file is not machine-readable: $(head -n 1 "$copyright")"
+[ "$(awk -v RS= '/^Files: \*\n/' "$copyright" | grep '^License:')" = "License: GPL-3+" ] ||
+    e2e_fail "the copyright file grants no GPL-3+ to every file"
+awk -v RS= '/^License: GPL-3\+\n/' "$copyright" | grep -qF 'either version 3 of the License, or' ||
+    e2e_fail "the copyright file lacks the licence paragraph of GPL-3+"
+grep -qF '/usr/share/common-licenses/GPL-3' "$copyright" ||
+    e2e_fail "the copyright file does not point to /usr/share/common-licenses/GPL-3"
+cmp -s "$(dirname "$0")/../../COPYING" /usr/share/common-licenses/GPL-3 ||
+    e2e_fail "COPYING is not /usr/share/common-licenses/GPL-3"
+
 # Manual pages and documentation compressed with gzip -9n: no name, no time stamp, the
 # strongest compression (extra flags 2).
 uncompressed=$(find "$root/usr/share/man" -type f ! -name '*.gz')
@@ -97,7 +113,7 @@ english=$(MANPATH=$root/usr/share/man man -L en -w kartolino)
     e2e_fail "man -L en -w gives $english"
 
 version=$(field Version)
-answer=$("$root/usr/bin/kartolino" --version)
+answer=$("$root/usr/bin/kartolino" --version | head -n 1)
 [ "$answer" = "KARTOLINO ${version%-*}" ] || e2e_fail "--version says \"$answer\", package $version"
 
 if [ -x "$root/usr/bin/kartolino-pdf" ]; then
@@ -161,7 +177,7 @@ for file in bin/kartolino libexec/kartolino/dir libexec/kartolino/Format \
 done
 outside=$(cd "$dest" && find . ! -type d | grep -v "^\.$prefix/")
 [ -z "$outside" ] || e2e_fail "cmake --install put files outside $prefix: $outside"
-answer=$("$dest$prefix/bin/kartolino" --version)
+answer=$("$dest$prefix/bin/kartolino" --version | head -n 1)
 [ "$answer" = "KARTOLINO ${version%-*}" ] || e2e_fail "installed --version says \"$answer\""
 
 echo "package: built, checked, unpacked and run"
