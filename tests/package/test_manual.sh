@@ -21,11 +21,15 @@ layout=$(sed -nE 's/.*\{Field::([a-zA-Z0-9]+), *([0-9]+), *([0-9]+)\}.*/\1 \2 \3
     "$source_dir"/platform/AddressRecord.h)
 [ "$(wc -l <<<"$layout")" = 11 ] || fail "did not find the eleven fields of the record layout"
 
-# Each page names the licence in its language.
+# Each page in its language: the licence, and that the file choice deletes only an empty file
+# without a complete address (one of 1 to 294 bytes holds the start of one and stays).
 gpl="<https://gnu.org/licenses/gpl.html>"
 declare -A licence=(
     [kartolino.1]="Lizenz GPLv3+: GNU GPL Version 3 oder neuer $gpl"
     [en/kartolino.1]="License GPLv3+: GNU GPL version 3 or later $gpl")
+declare -A short_file=(
+    [kartolino.1]="eine Datei mit 1 bis 294 Bytes (der Anfang einer Adresse) bleibt liegen."
+    [en/kartolino.1]="a file of 1 to 294 bytes (the start of an address) is kept.")
 
 for page in "$source_dir"/man/kartolino.1 "$source_dir"/man/en/kartolino.1; do
     name=${page#"$source_dir"/man/}
@@ -51,6 +55,8 @@ for page in "$source_dir"/man/kartolino.1 "$source_dir"/man/en/kartolino.1; do
     # may hyphenate them).
     flat=$(tr -s ' \n' '  ' <"$page")
     grep -qF -- "${licence[$name]}" <<<"$flat" || fail "$page does not name the licence"
+    grep -qF -- "${short_file[$name]}" <<<"$flat" ||
+        fail "$page does not say that a file of 1 to 294 bytes stays"
     for status in 0 1 2 129 130 131 143; do
         sed -n '/^EXIT/,/^[A-Z]/p' <<<"$text" | grep -qE "^ +$status " ||
             fail "$page: exit status $status missing"
