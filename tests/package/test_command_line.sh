@@ -3,16 +3,8 @@
 # output and end with 0; every other argument gives the usage on standard error and 2, and
 # starts nothing.
 #   test_command_line.sh PROGRAM VERSION
-set -u
+source "$(dirname "$0")/checks.sh"
 program=$(realpath "$1") version=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/kartolino-args.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # run ARGUMENT...: the program with these arguments, its standard streams and status kept.
 run() {
@@ -80,5 +72,4 @@ if [ -w /dev/full ]; then
     [ "$status" = 1 ] || fail "kartolino --help >/dev/full: status $status, not 1"
 fi
 
-[ "$failures" = 0 ] || exit 1
-echo "command line: all cases pass"
+finish "command line: all cases pass"

@@ -3,13 +3,8 @@
 # the whatis line can be found, and each page names every setting the program and its helper
 # commands read, every field of the record layout with its offset and width, and the licence.
 #   test_manual.sh SOURCE_DIR
-set -u
+source "$(dirname "$0")/checks.sh"
 source_dir=$1
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 export LC_ALL=C.UTF-8 MANWIDTH=80
 
 # The environment variables read by the program and its helper commands.
@@ -63,5 +58,4 @@ for page in "$source_dir"/man/kartolino.1 "$source_dir"/man/en/kartolino.1; do
     done
 done
 
-[ "$failures" = 0 ] || exit 1
-echo "manual pages: clean, and they name: $(echo $settings)"
+finish "manual pages: clean, and they name: $(echo $settings)"
