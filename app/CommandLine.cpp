@@ -24,9 +24,15 @@ constexpr std::string_view usage =
     "  COMSPEC            Befehlsinterpreter für Verzeichnis und Format (ohne: /bin/sh)\n"
     "\n"
     "  --help     diese Hilfe zeigen\n"
-    "  --version  Name und Version zeigen\n"
+    "  --version  Name, Version und Lizenz zeigen\n"
     "\n"
     "Tasten, Dateien und alles Weitere: man kartolino\n";
+
+// Below the name and version, as GNU programs print it.
+constexpr std::string_view licence =
+    "Copyright (C) 2026 KARTOLINO-Team\n"
+    "Lizenz GPLv3+: GNU GPL Version 3 oder neuer <https://gnu.org/licenses/gpl.html>\n"
+    "Dies ist freie Software; es gibt KEINE GARANTIE, soweit gesetzlich zulässig.\n";
 
 }  // namespace
 
@@ -39,7 +45,8 @@ std::optional<CommandLineAnswer> answerCommandLine(std::span<const std::string_v
         return CommandLineAnswer{{}, reason + std::string(usage), badCallStatus};
     }
     if (arguments.front() == versionOption) {
-        return CommandLineAnswer{"KARTOLINO " + std::string(version) + "\n", {}, 0};
+        return CommandLineAnswer{
+            "KARTOLINO " + std::string(version) + "\n" + std::string(licence), {}, 0};
     }
     return CommandLineAnswer{std::string(usage), {}, 0};
 }

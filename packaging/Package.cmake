@@ -50,5 +50,7 @@ if(TARGET kartolino-pdf)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "glabels-data")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client | lpr")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)
+set(CPACK_KARTOLINO_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/StripNotes.cmake)
 include(CPack)

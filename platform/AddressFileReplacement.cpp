@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -238,7 +239,7 @@ int AddressFileReplacement::finish() noexcept {
     // The owner first: a change of owner clears the set-user-ID bits. Both before the sync, so
     // that they are on the disk with the data. Where they may not be given (another user's
     // file), the new file is this user's.
-    if (owner_ != static_cast<uid_t>(-1)) (void)::fchown(fd_, owner_, group_);
+    if (owner_ != static_cast<uid_t>(-1)) std::ignore = ::fchown(fd_, owner_, group_);
     (void)::fchmod(fd_, mode_);
     if (fileio::syncData(fd_, hidden_) != 0) return -1;
     // From here on a running program that opens the name finds the new file in use.

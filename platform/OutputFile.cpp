@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "platform/FaultSeam.h"
@@ -271,7 +272,7 @@ bool OutputFile::openTemporary() {
 // user's file); a new file is made with 0666 less the umask, and is ours.
 void OutputFile::keepModeAndOwner() noexcept {
     if (keptOwner_ != ::geteuid() || keptGroup_ != ::getegid()) {
-        if (::fchown(fd_, keptOwner_, keptGroup_) != 0) ::fchown(fd_, -1, keptGroup_);
+        if (::fchown(fd_, keptOwner_, keptGroup_) != 0) std::ignore = ::fchown(fd_, -1, keptGroup_);
     }
     ::fchmod(fd_, static_cast<mode_t>(keptMode_));
 }

@@ -1,17 +1,10 @@
 #!/usr/bin/env bash
-# The arguments of the real program: --help and --version answer on standard output and end
-# with 0; every other argument gives the usage on standard error and 2, and starts nothing.
+# The arguments of the real program: --help and --version (with the licence) answer on standard
+# output and end with 0; every other argument gives the usage on standard error and 2, and
+# starts nothing.
 #   test_command_line.sh PROGRAM VERSION
-set -u
+source "$(dirname "$0")/checks.sh"
 program=$(realpath "$1") version=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/kartolino-args.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # run ARGUMENT...: the program with these arguments, its standard streams and status kept.
 run() {
@@ -40,12 +33,16 @@ done <<'CASES'
 --help --help
 CASES
 
+# The version: name and version on the first line, then the licence.
+licence="Lizenz GPLv3+: GNU GPL Version 3 oder neuer <https://gnu.org/licenses/gpl.html>"
 while read -r -a arguments; do
     run "${arguments[@]}"
     call="kartolino ${arguments[*]}"
     [ "$status" = 0 ] || fail "$call: status $status, not 0"
-    [ "$(cat "$work/out")" = "KARTOLINO $version" ] ||
-        fail "$call: printed \"$(cat "$work/out")\", not \"KARTOLINO $version\""
+    [ "$(head -n 1 "$work/out")" = "KARTOLINO $version" ] ||
+        fail "$call: printed \"$(head -n 1 "$work/out")\", not \"KARTOLINO $version\""
+    grep -qxF -- "$licence" "$work/out" ||
+        fail "$call: does not name the licence: $(cat "$work/out")"
     [ -s "$work/err" ] && fail "$call: wrote to standard error"
 done <<'CASES'
 --version
@@ -75,5 +72,4 @@ if [ -w /dev/full ]; then
     [ "$status" = 1 ] || fail "kartolino --help >/dev/full: status $status, not 1"
 fi
 
-[ "$failures" = 0 ] || exit 1
-echo "command line: all cases pass"
+finish "command line: all cases pass"

@@ -1,15 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages, German and English: mandoc and man(1) read them without a single warning,
 # the whatis line can be found, and each page names every setting the program and its helper
-# commands read and every field of the record layout with its offset and width.
+# commands read, every field of the record layout with its offset and width, and the licence.
 #   test_manual.sh SOURCE_DIR
-set -u
+source "$(dirname "$0")/checks.sh"
 source_dir=$1
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 export LC_ALL=C.UTF-8 MANWIDTH=80
 
 # The environment variables read by the program and its helper commands.
@@ -21,7 +16,18 @@ layout=$(sed -nE 's/.*\{Field::([a-zA-Z0-9]+), *([0-9]+), *([0-9]+)\}.*/\1 \2 \3
     "$source_dir"/platform/AddressRecord.h)
 [ "$(wc -l <<<"$layout")" = 11 ] || fail "did not find the eleven fields of the record layout"
 
+# Each page in its language: the licence, and that the file choice deletes only an empty file
+# without a complete address (one of 1 to 294 bytes holds the start of one and stays).
+gpl="<https://gnu.org/licenses/gpl.html>"
+declare -A licence=(
+    [kartolino.1]="Lizenz GPLv3+: GNU GPL Version 3 oder neuer $gpl"
+    [en/kartolino.1]="License GPLv3+: GNU GPL version 3 or later $gpl")
+declare -A short_file=(
+    [kartolino.1]="eine Datei mit 1 bis 294 Bytes (der Anfang einer Adresse) bleibt liegen."
+    [en/kartolino.1]="a file of 1 to 294 bytes (the start of an address) is kept.")
+
 for page in "$source_dir"/man/kartolino.1 "$source_dir"/man/en/kartolino.1; do
+    name=${page#"$source_dir"/man/}
     lint=$(mandoc -T lint "$page" 2>&1) || true
     [ -z "$lint" ] || fail "mandoc -T lint $page:"$'\n'"$lint"
     # What lintian runs on a page.
@@ -40,11 +46,16 @@ for page in "$source_dir"/man/kartolino.1 "$source_dir"/man/en/kartolino.1; do
         grep -qE "^ +[0-9]+ +$field +.* $offset +$width\$" <<<"$text" ||
             fail "$page: the layout table lacks $field at offset $offset, width $width"
     done <<<"$layout"
+    # The page's source as one line, for sentences that it breaks anywhere (the rendered text
+    # may hyphenate them).
+    flat=$(tr -s ' \n' '  ' <"$page")
+    grep -qF -- "${licence[$name]}" <<<"$flat" || fail "$page does not name the licence"
+    grep -qF -- "${short_file[$name]}" <<<"$flat" ||
+        fail "$page does not say that a file of 1 to 294 bytes stays"
     for status in 0 1 2 129 130 131 143; do
         sed -n '/^EXIT/,/^[A-Z]/p' <<<"$text" | grep -qE "^ +$status " ||
             fail "$page: exit status $status missing"
     done
 done
 
-[ "$failures" = 0 ] || exit 1
-echo "manual pages: clean, and they name: $(echo $settings)"
+finish "manual pages: clean, and they name: $(echo $settings)"

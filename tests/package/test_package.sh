@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: cpack builds it from the build folder's install rules;
-# lintian, where it is installed, finds no error in it; its control fields name the libraries,
-# mtools and the optional printer command; its manual pages are compressed as Debian keeps them
+# lintian (with every tag) finds no error or warning in it and its programs hardened; its
+# control fields name the libraries, mtools and the optional printer command; its copyright
+# file grants the GPL, version 3 or later; its manual pages are compressed as Debian keeps them
 # and render without a warning; unpacked into a temporary root, its program answers --version,
 # starts in an 80 x 25 tmux pane with the title screen and finds its own helper commands (the
 # German directory listing, an image formatted by Format). `cmake --install` with DESTDIR and
@@ -46,16 +47,19 @@ if grep -q '/usr/bin/kartolino-pdf$' <<<"$contents"; then
         e2e_fail "kartolino-pdf --sheet reads glabels-data, Recommends lacks it: $(field Recommends)"
 fi
 
-if command -v lintian >/dev/null; then
-    lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
-    if [ -s "$work/lintian.log" ]; then
-        echo "lintian says:"
-        sed 's/^/    /' "$work/lintian.log"
-    fi
-    grep -q '^E: ' "$work/lintian.log" && e2e_fail "lintian reports errors"
-else
-    echo "lintian is not installed: the package is not checked with it"
+# lintian with every tag it has: no error, no warning, and the programs hardened (the two tags
+# are only information). What it says besides is shown.
+command -v lintian >/dev/null ||
+    e2e_fail "lintian is missing (scripts/ensure-packages installs it)"
+lintian --pedantic -E -I --tag-display-limit 0 "$deb" 2>&1 |
+    grep -v '^running with root privileges' >"$work/lintian.log"
+if [ -s "$work/lintian.log" ]; then
+    echo "lintian says:"
+    sed 's/^/    /' "$work/lintian.log"
 fi
+! grep -qE '^[EW]: ' "$work/lintian.log" || e2e_fail "lintian reports errors or warnings"
+! grep -qE ' hardening-no-(bindnow|fortify-functions) ' "$work/lintian.log" ||
+    e2e_fail "lintian finds programs without Debian's hardening"
 
 # --- Its files -----------------------------------------------------------------------------
 
@@ -68,6 +72,22 @@ done
 for command in usr/bin/kartolino usr/libexec/kartolino/dir usr/libexec/kartolino/Format; do
     [ -x "$root/$command" ] || e2e_fail "/$command is not executable"
 done
+
+# The licence: the copyright file in Debian's machine-readable format grants the GPL, version 3
+# or later, to every file, with the licence's notice in a paragraph of its own; the tree's
+# COPYING is Debian's text of it.
+copyright=$root/usr/share/doc/kartolino/copyright
+format="Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+[ "$(head -n 1 "$copyright")" = "$format" ] ||
+    e2e_fail "the copyright file is not machine-readable: $(head -n 1 "$copyright")"
+[ "$(awk -v RS= '/^Files: \*\n/' "$copyright" | grep '^License:')" = "License: GPL-3+" ] ||
+    e2e_fail "the copyright file grants no GPL-3+ to every file"
+awk -v RS= '/^License: GPL-3\+\n/' "$copyright" | grep -qF 'either version 3 of the License, or' ||
+    e2e_fail "the copyright file lacks the licence paragraph of GPL-3+"
+grep -qF '/usr/share/common-licenses/GPL-3' "$copyright" ||
+    e2e_fail "the copyright file does not point to /usr/share/common-licenses/GPL-3"
+cmp -s "$(dirname "$0")/../../COPYING" /usr/share/common-licenses/GPL-3 ||
+    e2e_fail "COPYING is not /usr/share/common-licenses/GPL-3"
 
 # Manual pages and documentation compressed with gzip -9n: no name, no time stamp, the
 # strongest compression (extra flags 2).
@@ -95,7 +115,7 @@ english=$(MANPATH=$root/usr/share/man man -L en -w kartolino)
     e2e_fail "man -L en -w gives $english"
 
 version=$(field Version)
-answer=$("$root/usr/bin/kartolino" --version)
+answer=$("$root/usr/bin/kartolino" --version | head -n 1)
 [ "$answer" = "KARTOLINO ${version%-*}" ] || e2e_fail "--version says \"$answer\", package $version"
 
 if [ -x "$root/usr/bin/kartolino-pdf" ]; then
@@ -159,7 +179,7 @@ for file in bin/kartolino libexec/kartolino/dir libexec/kartolino/Format \
 done
 outside=$(cd "$dest" && find . ! -type d | grep -v "^\.$prefix/")
 [ -z "$outside" ] || e2e_fail "cmake --install put files outside $prefix: $outside"
-answer=$("$dest$prefix/bin/kartolino" --version)
+answer=$("$dest$prefix/bin/kartolino" --version | head -n 1)
 [ "$answer" = "KARTOLINO ${version%-*}" ] || e2e_fail "installed --version says \"$answer\""
 
 echo "package: built, checked, unpacked and run"

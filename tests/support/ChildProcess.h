@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "platform/Failure.h"
 
@@ -53,7 +54,7 @@ class HeldByAnotherCopy {
             try {
                 take([&] {
                     char c = 'x';
-                    if (::write(ready[1], &c, 1) == 1) (void)::read(release[0], &c, 1);
+                    if (::write(ready[1], &c, 1) == 1) std::ignore = ::read(release[0], &c, 1);
                 });
             } catch (...) {
             }

@@ -281,9 +281,10 @@ struct Picture {
 
 Picture rendered(const std::filesystem::path& pdf) {
     const std::string prefix = (pdf.parent_path() / "page").string();
-    std::system(
+    const int rendering = std::system(
         ("pdftoppm -gray -r 144 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" + prefix + "'")
             .c_str());
+    EXPECT_EQ(rendering, 0) << "pdftoppm";
     const std::string pgm = test::fileText(prefix + ".pgm");
     std::istringstream head(pgm);
     std::string magic;
