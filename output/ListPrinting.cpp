@@ -173,7 +173,10 @@ void printAddressList(Context& context, AddressFile& file, std::string_view list
             printAddressLine(printer, file);
         }
         printFooter(printer, pageNumber, sheetMode);
-        if (sheetMode == SheetMode::singleSheets) waitForNextSheet(console);
+        if (sheetMode == SheetMode::singleSheets) {
+            printer.flush();  // the whole sheet is on the paper before the request
+            waitForNextSheet(console);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +35,13 @@ std::string printed(int size, FrameStyle style, bool nlq, const TypedAddress& ad
     LabelSettings settings{size == 0 ? noLabelSize : labelSizes[size - 1], style,
                            nlq ? nlqOn : std::string_view{}};
     printOneLabel(label.printer, settings, labelAddress(address));
-    // Each label is at the port as soon as it is printed, without waiting for the close.
-    EXPECT_EQ(label.record->open, !label.record->bytes.empty());
-    return label.record->bytes;
+    // Each label is at the port as soon as it is printed, without waiting for the close, in
+    // whole lines and in no more writes than it has lines.
+    const std::string& bytes = label.record->bytes;
+    EXPECT_EQ(label.record->open, !bytes.empty());
+    for (std::size_t end : label.record->writeEnds) EXPECT_EQ(bytes.substr(end - 2, 2), crlf);
+    EXPECT_LE(label.record->writes, std::count(bytes.begin(), bytes.end(), '\n'));
+    return bytes;
 }
 
 TEST(LabelOutput, EverySizeInBothStylesWithAndWithoutNearLetterQuality) {

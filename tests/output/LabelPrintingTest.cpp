@@ -342,7 +342,7 @@ TEST(LabelPrinting, FrameStyleNoneOrAFramedLabelWithoutSize) {
 
 TEST(LabelPrinting, PrinterFailureInTheMiddleOfALabelLeavesThePortClosed) {
     LabelRig rig(2);
-    rig.printed->failingWrite = 6;
+    rig.printed->failingWrite = 3;
     rig.printed->failureNumber = failure::printerOutOfPaper;
     rig.terminal.type("1RdD");
     EXPECT_EQ(rig.failure(), failure::printerOutOfPaper);

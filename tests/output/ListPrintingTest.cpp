@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "records/AddressFileRig.h"
+#include "support/StagedTerminal.h"
 #include "support/Texts.h"
 
 namespace kartolino {
@@ -19,8 +21,10 @@ namespace {
 
 using test::AddressFileRig;
 using test::addressRecord;
+using test::BasicContextRig;
 using test::blanks;
 using test::repeat;
+using test::StagedTerminal;
 
 // The expected printer bytes, from the list's layout and the channel's rules: a line end is
 // CR LF, a byte that fills column 80 ends the line by itself, "blanks up to column n" that
@@ -174,6 +178,33 @@ TEST(ListPrinting, BytesOfTheList) {
     }
 }
 
+// The port gets whole lines, a long list in a few large writes; on single sheets the sheet is at
+// the port before the request for the next one.
+TEST(ListPrinting, GoesToThePortInWholeLinesTheSheetBeforeTheRequest) {
+    BasicContextRig<StagedTerminal> sheets;
+    sheets.writeFile("KUNDEN.ETT", recordsOf(1, 46));
+    std::string atRequest;
+    sheets.terminal.type("kunden\rDb");
+    sheets.terminal.then([&] {
+        atRequest = sheets.printed->bytes;
+        sheets.terminal.type(" ");
+    });
+    EXPECT_TRUE(sheets.run([&] { showAddressList(sheets.context); }));
+    EXPECT_EQ(atRequest, listHead("KUNDEN", defaultDate) + pageHead + linesOf(1, 45) +
+                             footer(1, singleSheets));
+    EXPECT_EQ(sheets.printed->bytes, atRequest + pageHead + linesOf(46, 46));
+
+    AddressFileRig rig;
+    rig.writeFile("KUNDEN.ETT", recordsOf(1, 1000));
+    EXPECT_TRUE(listAndPrint(rig, "e"));
+    const std::string& bytes = rig.printed->bytes;
+    const auto lines = std::count(bytes.begin(), bytes.end(), '\n');
+    ASSERT_GT(lines, 1000);
+    for (std::size_t end : rig.printed->writeEnds) EXPECT_EQ(bytes.substr(end - 2, 2), crlf) << end;
+    EXPECT_EQ(rig.printed->writeEnds.back(), bytes.size());
+    EXPECT_LT(rig.printed->writes * 50, lines);
+}
+
 TEST(ListPrinting, DialogAndEscapeThere) {
     AddressFileRig rig;
     const std::string records = recordsOf(1, 3);
@@ -259,7 +290,7 @@ TEST(ListPrinting, PrinterFailureAbandonsThePrinting) {
         if (c.atOpening) {
             rig.printed->openFailure = c.number;
         } else {
-            rig.printed->failingWrite = 7;
+            rig.printed->failingWrite = 5;
             rig.printed->failureNumber = c.number;
         }
         std::optional<int> caught;
