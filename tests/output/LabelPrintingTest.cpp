@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ExpectedLabel.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "platform/Printer.h"
 #include "records/AddressFileRig.h"
 #include "screen/ScreenKit.h"
+#include "support/ExpectedPrint.h"
 #include "support/FailureOf.h"
 #include "support/ScreenCompare.h"
 #include "support/Texts.h"
