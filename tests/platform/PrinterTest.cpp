@@ -92,6 +92,10 @@ TEST(Printer, CountsItsColumnByTheBytesItSends) {
          "A",
          2},  // escape and form feed count nothing
         {"\x1bx\x01", "\x1bx\x01", 1},
+        // Longer texts, with the control byte among the first and among the last eight
+        {"abcdefgh\bij", "abcdefgh\bij", 9},
+        {"a\rbcdefghijklmnop", "a" + lineEnd + "bcdefghijklmnop", 15},
+        {"abcdefghijklmnop\rq", "abcdefghijklmnop" + lineEnd + "q", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
