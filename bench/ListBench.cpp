@@ -1,12 +1,12 @@
-// The address list: what the terminal receives for one page step against a full repaint, the
-// peak memory while the list pages through 1,000 and 1,000,000 addresses, and the speed of
-// printing 10,000 addresses into the spool file against cat of a file of that size. Run by hand:
+// The address list: what the terminal receives for one page step against a full repaint, and the
+// peak memory while the list pages through 1,000 and 1,000,000 addresses (its printing is
+// PrintBench's). Run by hand:
 //
 //     build/bench/ListBench [TERM]      (default xterm-256color)
 //
 // The page step runs showAddressList on the ncurses front-end over a pseudo-terminal of 80 x 25;
-// write() is counted where the front-end calls it, bytes and calls alike. Paging and printing
-// run in child processes whose peak memory (VmHWM) counts from their own start.
+// write() is counted where the front-end calls it, bytes and calls alike. Paging runs in child
+// processes whose peak memory (VmHWM) counts from their own start.
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -39,19 +39,6 @@ int pageChild(const std::filesystem::path& directory, std::int64_t records) {
     showAddressList(bench.context);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%.4f %ld\n", seconds, peakOfThisProgram());
-    return 0;
-}
-
-// Child: prints the whole list on continuous paper into the spool file LPT1.PRN of the
-// directory. Prints seconds, write() calls and bytes of the printing.
-int spoolChild(const std::filesystem::path& directory) {
-    ScriptedTerminal terminal(KeyScript().type(benchName).type("\rDe"));
-    BenchContext bench(terminal, directory);
-    countedFd = anyFile;
-    const auto start = Clock::now();
-    showAddressList(bench.context);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%.4f %ld %ld\n", seconds, writeCalls.load(), writtenBytes.load());
     return 0;
 }
 
@@ -98,43 +85,11 @@ void measurePaging(const std::string& self, std::int64_t records) {
     std::filesystem::remove_all(directory);
 }
 
-void measureSpool(const std::string& self, std::int64_t records) {
-    constexpr int runs = 5;
-    const std::filesystem::path directory = makeTemporaryDirectory("kartolino-listbench");
-    writeAddresses(directory / benchFileName, records);
-    const std::filesystem::path spool = directory / "LPT1.PRN";
-    double best = 1e9, bestWhole = 1e9;
-    long calls = 0, bytes = 0;
-    for (int i = 0; i < runs; ++i) {
-        std::filesystem::remove(spool);  // the spool file is appended to
-        const Run run = spawn({self, "--spool", directory.string()}, true);
-        double seconds = 0;
-        std::sscanf(run.output.c_str(), "%lf %ld %ld", &seconds, &calls, &bytes);
-        best = std::min(best, seconds);
-        bestWhole = std::min(bestWhole, run.seconds);
-    }
-    const auto size = static_cast<double>(std::filesystem::file_size(spool));
-    const std::string copy = (directory / "COPY.PRN").string();
-    double cat = 1e9;
-    for (int i = 0; i < runs; ++i)
-        cat = std::min(cat, spawn({"cat", spool.string()}, false, copy.c_str()).seconds);
-    std::printf(
-        "  printing %lld addresses into LPT1.PRN: %.0f bytes (%ld in %ld write() calls) in "
-        "%.4f s, %.1f MB/s (%.4f s with the process start)\n",
-        static_cast<long long>(records), size, bytes, calls, best, size / best / 1e6, bestWhole);
-    std::printf(
-        "  cat of the same %.0f bytes into the same folder: %.4f s, %.1f MB/s "
-        "(cat includes its process start; best of %d)\n",
-        size, cat, size / cat / 1e6, runs);
-    std::filesystem::remove_all(directory);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == "--page")
         return pageChild(argv[2], std::atoll(argv[3]));
-    if (argc == 3 && std::string_view(argv[1]) == "--spool") return spoolChild(argv[2]);
 
     std::setlocale(LC_ALL, "C.UTF-8");
     setenv("TERM", argc > 1 ? argv[1] : "xterm-256color", 1);
@@ -142,7 +97,5 @@ int main(int argc, char** argv) {
     measurePageStep();
     std::printf("Peak memory (VmHWM of a child that only pages; goal: flat, under 16 MB)\n");
     for (std::int64_t records : {1000, 1000000}) measurePaging(self, records);
-    std::printf("Printing the list on continuous paper\n");
-    measureSpool(self, 10000);
     return 0;
 }

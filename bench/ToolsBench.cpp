@@ -28,7 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/PrinterSpool.h"
+#include "support/RealPrinting.h"
+#include "tools/PaperLines.h"
 
 namespace {
 
@@ -208,9 +209,8 @@ std::string textOf(const std::string& spool) {
 
 std::string labels(int count) {
     std::string spool;
-    auto addresses = test::someAddresses(count);
-    for (const test::Address& a : addresses)
-        spool += test::labelSpool(test::labelSizes[0], true, true, a);
+    for (const test::TypedAddress& a : test::numberedAddresses(count))
+        spool += test::printedLabel(labelSizes[0], FrameStyle::framed, true, a);
     return spool;
 }
 
@@ -272,10 +272,10 @@ int main(int argc, char** argv) {
         std::string spool;
     };
     std::vector<Print> prints;
+    prints.push_back({"list of 10,000 addresses",
+                      test::printedList(test::numberedAddresses(10000, true), true)});
     prints.push_back(
-        {"list of 10,000 addresses", test::listSpool(test::someAddresses(10000, true), true)});
-    prints.push_back(
-        {"list of 1,000 addresses", test::listSpool(test::someAddresses(1000, true), true)});
+        {"list of 1,000 addresses", test::printedList(test::numberedAddresses(1000, true), true)});
     prints.push_back({"1,000 framed labels", labels(1000)});
     prints.push_back({"100 framed labels", labels(100)});
     for (const Print& p : prints) {

@@ -3,7 +3,8 @@
 // bytes keep the printer's rules: no line holds more than 80 printable bytes, every carriage
 // return brings its line feed, a line end is exactly 13, 10, a text that does not fit the rest
 // of the line starts on a new one, and the column the printer counts is the column of the
-// bytes it sent. A failed write is reported with the port's number and drops its bytes.
+// bytes it sent. Only whole lines go to the port until the printer is flushed, which follows
+// every operation here. A failed write is reported with the port's number and drops its bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -72,10 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     record->failureNumber = failures[input.below(std::size(failures))];
                     break;
             }
+            // Unless flushed, only whole lines reach the port; then the rest of the operation.
+            FUZZ_CHECK(record->bytes.size() == sent || record->bytes.back() == '\n');
+            printer.flush();
         } catch (const Failure& f) {
             FUZZ_CHECK(f.number() == record->failureNumber);
-            // The failed write's bytes are dropped (a printed line's text went before its end).
-            if (operation != 1) FUZZ_CHECK(record->bytes.size() == sent);
+            // The failed write's bytes are dropped; whole lines may have gone before it.
+            FUZZ_CHECK(record->bytes.size() == sent || record->bytes.back() == '\n');
             column = printer.column();  // what the paper got is no longer known
             continue;
         }

@@ -92,11 +92,12 @@ void printOneLabel(Printer& printer, const LabelSettings& settings, const LabelA
             // stays behind on the printer.
             if (settings.size.borderColumn < 2) throw Failure(failure::badArgument);
             printFramedLabel(printer, settings, address);
-            return;
+            break;
         case FrameStyle::plain:
             printPlainLabel(printer, settings, address);
-            return;
+            break;
     }
+    printer.flush();  // the whole label is on the paper while the browser waits for a key
 }
 
 }  // namespace kartolino

@@ -25,8 +25,9 @@ struct LabelAddress {
     std::string firstName, lastName, street, postCode, city;
 };
 
-// Sends one label; nothing with frame style none. A framed label without a size fails with 5
-// before any byte is sent. Every label ends with near-letter quality switched off.
+// Sends one label, the whole of it at the port on return; nothing with frame style none. A
+// framed label without a size fails with 5 before any byte is sent. Every label ends with
+// near-letter quality switched off.
 void printOneLabel(Printer& printer, const LabelSettings& settings, const LabelAddress& address);
 
 }  // namespace kartolino

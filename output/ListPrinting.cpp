@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/ListLayout.h"
+#include "platform/AddressRecord.h"
 #include "platform/Console.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
@@ -113,9 +115,41 @@ void printPageHead(Printer& printer) {
     printer.lineEnd();
 }
 
-void printAddressLine(Printer& printer, const AddressFile& file) {
-    for (const ListField& f : addressLine)
-        printAt(printer, f.column, f.trimmed ? file.trimmed(f.field) : file.field(f.field));
+// The records of the file from the first on, read a block at a time: a list of a million
+// addresses takes some four thousand reads of the file instead of a million reads and as many
+// asks for its length.
+class RecordsInOrder {
+  public:
+    explicit RecordsInOrder(const AddressFile& file) : file_(file) {}
+
+    // The next record's bytes; empty at the end of the file.
+    std::string_view next() {
+        if (at_ == count_) {
+            first_ += static_cast<std::int64_t>(count_);
+            count_ = file_.recordFile().getBlock(first_, block_);
+            at_ = 0;
+            if (count_ == 0) return {};
+        }
+        return {block_.data() + at_++ * addressRecordLength, addressRecordLength};
+    }
+
+  private:
+    static constexpr std::size_t recordsPerBlock = 256;  // 74 KB
+
+    const AddressFile& file_;
+    std::vector<char> block_ = std::vector<char>(recordsPerBlock * addressRecordLength);
+    std::int64_t first_ = 1;
+    std::size_t count_ = 0, at_ = 0;
+};
+
+void printAddressLine(Printer& printer, std::string_view record) {
+    for (const ListField& f : addressLine) {
+        const FieldPlace& place = placeOf(f.field);
+        std::string_view text = record.substr(static_cast<std::size_t>(place.offset),
+                                              static_cast<std::size_t>(place.width));
+        if (f.trimmed) text = text.substr(0, text.find_last_not_of(' ') + 1);
+        printAt(printer, f.column, text);
+    }
     printer.lineEnd();
 }
 
@@ -157,20 +191,23 @@ void printAddressList(Context& context, AddressFile& file, std::string_view list
     Printer& printer = context.printer;
     PrintJob job(printer);
     printListHead(printer, listTitle, listDate(console.today()));
-    std::int64_t recordNumber = 0;
+    RecordsInOrder records(file);
     for (int pageNumber = 1;; ++pageNumber) {
         printPageHead(printer);
         for (int linesOnPage = 0; linesOnPage < linesPerPage; ++linesOnPage) {
+            const std::string_view record = records.next();
             // The last page gets no footer.
-            if (recordNumber >= file.recordCount()) {
+            if (record.empty()) {
                 file.close();
                 return;
             }
-            file.read(++recordNumber);
-            printAddressLine(printer, file);
+            printAddressLine(printer, record);
         }
         printFooter(printer, pageNumber, sheetMode);
-        if (sheetMode == SheetMode::singleSheets) waitForNextSheet(console);
+        if (sheetMode == SheetMode::singleSheets) {
+            printer.flush();  // the whole sheet is on the paper before the request
+            waitForNextSheet(console);
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 #include "platform/Printer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "platform/Console.h"
 #include "platform/Failure.h"
@@ -13,57 +16,150 @@ constexpr int printerColumns = 80;
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char backspace = 8;
+constexpr std::string_view blanks =
+    "                                                                                ";
+static_assert(blanks.size() == printerColumns);
+
+// Whether every byte counts a column (is 32 or more), eight bytes at a time: a list of a
+// million addresses passes here eight million times. A word has a byte below 32 exactly when
+// subtracting 32 from each of its bytes borrows into the top bit of a byte whose own top bit is
+// clear.
+bool allCountAColumn(std::string_view bytes) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+    auto hasControlByte = [](const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return ((word - 32 * ones) & ~word & tops) != 0;
+    };
+    if (bytes.size() < 8) {
+        for (char c : bytes)
+            if (static_cast<unsigned char>(c) < 32) return false;
+        return true;
+    }
+    for (std::size_t at = 0; at + 8 < bytes.size(); at += 8)
+        if (hasControlByte(bytes.data() + at)) return false;
+    return !hasControlByte(bytes.data() + bytes.size() - 8);  // the last eight, overlapping
+}
 
 }  // namespace
 
-void Printer::send(unsigned char byte) {
+void Printer::put(unsigned char byte) {
     pending_.push_back(static_cast<char>(byte));
+    if (byte == lineFeed) {
+        wholeLines_ = pending_.size();
+        ++linesPending_;
+    }
+}
+
+void Printer::send(unsigned char byte) {
+    put(byte);
     lineFeedSent_ = false;
     if (byte == carriageReturn) {
         column_ = 0;
-        pending_.push_back(static_cast<char>(lineFeed));
+        put(lineFeed);
         lineFeedSent_ = true;
     } else if (byte == backspace) {
         column_ = std::max(column_ - 1, 0);
     } else if (byte >= 32) {
         ++column_;
         if (column_ >= printerColumns) {
-            pending_.push_back(static_cast<char>(carriageReturn));
-            pending_.push_back(static_cast<char>(lineFeed));
+            put(carriageReturn);
+            put(lineFeed);
             column_ = 0;
         }
     }
 }
 
-// The bytes of one operation go to the port together; what a failing port did not take is
-// dropped, so that the next operation does not print it again.
+// What is due at the end of an operation: the port opened by the first byte, so that a
+// missing printer is reported where it was before any gathering (at the first thing printed),
+// and the whole lines sent once there are enough of them.
+void Printer::sendDue() {
+    if (pending_.empty()) return;
+    if (!port_) openPort();
+    if (linesPending_ >= linesPerWrite_) write(wholeLines_);
+}
+
 void Printer::flush() {
     if (pending_.empty()) return;
-    std::string bytes = std::move(pending_);
-    pending_.clear();
+    if (!port_) openPort();
+    write(pending_.size());
+}
+
+void Printer::openPort() {
     try {
-        if (!port_) port_ = openPort_ ? openPort_() : nullptr;
+        port_ = openPort_ ? openPort_() : nullptr;
         if (!port_) throw Failure(failure::noPrinterPort);
-        port_->write(bytes);
-    } catch (const Failure&) {
-        // The port is opened afresh at the next write: a restarted printer or command.
-        if (port_) {
-            try {
-                port_->close();
-            } catch (const Failure&) {
-            }
-            port_.reset();
-        }
+    } catch (...) {
+        dropPending();
         throw;
     }
 }
 
-void Printer::print(std::string_view bytes) {
-    if (bytes.size() > static_cast<std::size_t>(printerColumns - column_) && column_ != 0) {
-        send(carriageReturn);
+// Sends the first `count` bytes gathered. What a failing port did not take is dropped, so that
+// the next operation does not print it again, and the port is opened afresh at the next write:
+// a restarted printer or command. When the program is asked to end, the job closes the port.
+void Printer::write(std::size_t count) {
+    try {
+        port_->write(std::string_view(pending_).substr(0, count));
+    } catch (const Failure&) {
+        dropPending();
+        closeQuietly();
+        throw;
+    } catch (...) {
+        dropPending();
+        throw;
     }
-    for (char c : bytes) send(static_cast<unsigned char>(c));
-    flush();
+    pending_.erase(0, count);
+    wholeLines_ = 0;
+    linesPending_ = 0;
+    linesPerWrite_ = std::min(2 * linesPerWrite_, mostLinesPerWrite);
+}
+
+void Printer::dropPending() noexcept {
+    pending_.clear();
+    wholeLines_ = 0;
+    linesPending_ = 0;
+}
+
+void Printer::closeQuietly() noexcept {
+    try {
+        port_->close();
+    } catch (const Failure&) {
+    }
+    port_.reset();
+    linesPerWrite_ = 1;
+}
+
+void Printer::sendBlanks(int n) {
+    const std::string_view some = blanks.substr(0, static_cast<std::size_t>(n));
+    if (fitsTheLine(some.size())) {
+        appendWithinTheLine(some);
+    } else {
+        for (char c : some) send(static_cast<unsigned char>(c));
+    }
+}
+
+// At least one byte, and all of them before column 80.
+bool Printer::fitsTheLine(std::size_t bytes) const noexcept {
+    return bytes != 0 && bytes < static_cast<std::size_t>(printerColumns - column_);
+}
+
+void Printer::appendWithinTheLine(std::string_view bytes) {
+    pending_.append(bytes);
+    column_ += static_cast<int>(bytes.size());
+    lineFeedSent_ = false;
+}
+
+void Printer::print(std::string_view bytes) {
+    if (fitsTheLine(bytes.size()) && allCountAColumn(bytes)) {
+        appendWithinTheLine(bytes);
+    } else {
+        if (bytes.size() > static_cast<std::size_t>(printerColumns - column_) && column_ != 0) {
+            send(carriageReturn);
+        }
+        for (char c : bytes) send(static_cast<unsigned char>(c));
+    }
+    sendWholeLines();
 }
 
 void Printer::printLine(std::string_view bytes) {
@@ -75,23 +171,19 @@ void Printer::lineEnd() {
     // The carriage return brings its line feed along; the line end's own is left out.
     send(carriageReturn);
     if (!lineFeedSent_) send(lineFeed);
-    flush();
+    sendWholeLines();
 }
 
 void Printer::printBlanks(int n) {
-    for (int i = 0; i < std::max(n, 0) % printerColumns; ++i) send(' ');
-    flush();
+    sendBlanks(std::max(n, 0) % printerColumns);
+    sendWholeLines();
 }
 
 void Printer::goToColumn(int n) {
     n = std::clamp(n, 1, printerColumns);
-    if (column_ + 1 > n) {
-        send(carriageReturn);
-        for (int i = 1; i < n; ++i) send(' ');
-    } else {
-        while (column_ + 1 < n) send(' ');
-    }
-    flush();
+    if (column_ + 1 > n) send(carriageReturn);
+    sendBlanks(n - 1 - column_);
+    sendWholeLines();
 }
 
 void Printer::printNumber(long long n) {
@@ -102,6 +194,7 @@ void Printer::close() {
     flush();
     if (!port_) return;
     std::unique_ptr<PrinterPort> port = std::move(port_);
+    linesPerWrite_ = 1;
     port->close();
 }
 

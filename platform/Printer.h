@@ -41,16 +41,40 @@ class Printer {
     void printNumber(long long n);
     int column() const noexcept { return column_; }
 
-    // Sends what is buffered and closes the port; the next write opens it again.
+    // The port is opened by the first byte of a job, but bytes go to it in whole lines: the
+    // first line of a job alone, and each write after it twice as many lines as the one before,
+    // up to `mostLinesPerWrite`. The printer starts at once, and a long list goes out in blocks.
+    static constexpr int mostLinesPerWrite = 1024;
+
+    // Sends what is gathered, a line begun included. Called before the program waits for a
+    // key while it prints (the sheet change, the next label), so that the paper holds
+    // everything printed so far while the user looks at the screen.
+    void flush();
+    // Sends what is gathered and closes the port; the next write opens it again.
     void close();
 
   private:
     void send(unsigned char byte);
-    void flush();
+    void sendBlanks(int n);
+    bool fitsTheLine(std::size_t bytes) const noexcept;
+    void appendWithinTheLine(std::string_view bytes);
+    void put(unsigned char byte);
+    // At the end of each operation, so that a failure ends the operation that met it.
+    void sendWholeLines() {
+        if (!port_ || linesPending_ >= linesPerWrite_) sendDue();
+    }
+    void sendDue();
+    void openPort();
+    void write(std::size_t count);
+    void dropPending() noexcept;
+    void closeQuietly() noexcept;
 
     PortOpener openPort_;
     std::unique_ptr<PrinterPort> port_;
-    std::string pending_;
+    std::string pending_;         // not yet at the port
+    std::size_t wholeLines_ = 0;  // bytes of pending_ up to and with its last line feed
+    int linesPending_ = 0;
+    int linesPerWrite_ = 1;
     int column_ = 0;
     bool lineFeedSent_ = false;  // a CR was just followed by its LF
 };

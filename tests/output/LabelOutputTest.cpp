@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ExpectedLabel.h"
 #include "platform/Failure.h"
+#include "support/ExpectedPrint.h"
 #include "support/FailureOf.h"
+#include "support/RealPrinting.h"
 #include "support/Recorders.h"
 
 namespace kartolino {
@@ -17,11 +19,6 @@ namespace {
 using namespace test;
 
 const TypedAddress hans = {"Hans", "Huber", "Ringstr. 5", "8000", "München"};
-
-LabelAddress labelAddress(const TypedAddress& a) {
-    return {filled(a.firstName, 15), filled(a.lastName, 15), filled(a.street, 30),
-            filled(a.postCode, 4), filled(a.city, 15)};
-}
 
 struct PrintedLabel {
     std::shared_ptr<PrinterRecord> record = std::make_shared<PrinterRecord>();
@@ -33,10 +30,14 @@ std::string printed(int size, FrameStyle style, bool nlq, const TypedAddress& ad
     PrintedLabel label;
     LabelSettings settings{size == 0 ? noLabelSize : labelSizes[size - 1], style,
                            nlq ? nlqOn : std::string_view{}};
-    printOneLabel(label.printer, settings, labelAddress(address));
-    // Each label is at the port as soon as it is printed, without waiting for the close.
-    EXPECT_EQ(label.record->open, !label.record->bytes.empty());
-    return label.record->bytes;
+    printOneLabel(label.printer, settings, labelAddressOf(address));
+    // Each label is at the port as soon as it is printed, without waiting for the close, in
+    // whole lines and in no more writes than it has lines.
+    const std::string& bytes = label.record->bytes;
+    EXPECT_EQ(label.record->open, !bytes.empty());
+    for (std::size_t end : label.record->writeEnds) EXPECT_EQ(bytes.substr(end - 2, 2), crlf);
+    EXPECT_LE(label.record->writes, std::count(bytes.begin(), bytes.end(), '\n'));
+    return bytes;
 }
 
 TEST(LabelOutput, EverySizeInBothStylesWithAndWithoutNearLetterQuality) {
@@ -141,7 +142,7 @@ TEST(LabelOutput, NothingWithoutFrameStyleAndNoByteForAFramedLabelWithoutSize) {
 
     PrintedLabel label;
     const LabelSettings noSize{noLabelSize, FrameStyle::framed, nlqOn};
-    EXPECT_EQ(failureOf([&] { printOneLabel(label.printer, noSize, labelAddress(hans)); }),
+    EXPECT_EQ(failureOf([&] { printOneLabel(label.printer, noSize, labelAddressOf(hans)); }),
               failure::badArgument);
     EXPECT_EQ(label.record->bytes, "");
     EXPECT_EQ(label.record->opens, 0);

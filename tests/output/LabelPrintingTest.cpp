@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ExpectedLabel.h"
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "platform/Printer.h"
 #include "records/AddressFileRig.h"
 #include "screen/ScreenKit.h"
+#include "support/ExpectedPrint.h"
 #include "support/FailureOf.h"
 #include "support/ScreenCompare.h"
 #include "support/Texts.h"
@@ -342,7 +342,7 @@ TEST(LabelPrinting, FrameStyleNoneOrAFramedLabelWithoutSize) {
 
 TEST(LabelPrinting, PrinterFailureInTheMiddleOfALabelLeavesThePortClosed) {
     LabelRig rig(2);
-    rig.printed->failingWrite = 6;
+    rig.printed->failingWrite = 3;
     rig.printed->failureNumber = failure::printerOutOfPaper;
     rig.terminal.type("1RdD");
     EXPECT_EQ(rig.failure(), failure::printerOutOfPaper);

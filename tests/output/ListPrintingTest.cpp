@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -12,64 +13,28 @@
 #include "platform/Cp437.h"
 #include "platform/Failure.h"
 #include "records/AddressFileRig.h"
+#include "support/ExpectedPrint.h"
+#include "support/RealPrinting.h"
+#include "support/StagedTerminal.h"
 #include "support/Texts.h"
 
 namespace kartolino {
 namespace {
 
 using test::AddressFileRig;
-using test::addressRecord;
+using test::BasicContextRig;
 using test::blanks;
+using test::continuousPaper;
+using test::crlf;
+using test::footer;
+using test::listHead;
+using test::listLine;
+using test::pageHead;
+using test::recordOf;
 using test::repeat;
-
-// The expected printer bytes, from the list's layout and the channel's rules: a line end is
-// CR LF, a byte that fills column 80 ends the line by itself, "blanks up to column n" that
-// is already passed ends the line and sends n - 1 blanks. Texts are UTF-8 here.
-const std::string crlf = "\r\n";
-
-std::string lineEnds(int n) {
-    return repeat(crlf, n);
-}
-
-std::string padded(std::string_view utf8, std::size_t width) {
-    std::string text = cp437::fromUtf8(utf8);
-    text.resize(width, ' ');
-    return text;
-}
-
-// Three line ends; bold on, whose "E" counts a column, so 23 blanks reach column 25; the head;
-// bold off, whose "F" counts one too; blanks up to column 70, the date; two line ends more.
-std::string listHead(const std::string& title, const std::string& date) {
-    return lineEnds(3) +
-           "\x1b"
-           "E" +
-           blanks(23) + "ADRESSLISTE  * " + title + " * " +
-           "\x1b"
-           "F" +
-           blanks(26 - static_cast<int>(title.size())) + date + crlf + lineEnds(2);
-}
-
-// Column heads; the rule of 80, which ends its line by itself, and its own line end; an empty
-// line.
-const std::string pageHead = " Vorname " + blanks(6) + "Nachname" + blanks(14) +
-                             cp437::fromUtf8("Straße") + blanks(12) + "PLZ" + blanks(5) + "Ort" +
-                             crlf + std::string(80, '\xCD') + crlf + crlf + crlf;
-
-struct Address {
-    std::string firstName, lastName, street, postCode, city;  // UTF-8
-
-    std::string record() const {
-        return addressRecord({firstName, lastName, street, postCode, city});
-    }
-    // First and last name 15 wide, the trimmed street, blanks to column 56 (a line of its own
-    // when the street ends past column 55), post code, blanks to column 64, city 15 wide.
-    std::string printed() const {
-        const int streetLength = static_cast<int>(cp437::fromUtf8(street).size());
-        return padded(firstName, 15) + padded(lastName, 15) + cp437::fromUtf8(street) +
-               (streetLength <= 25 ? blanks(25 - streetLength) : crlf + blanks(55)) +
-               padded(postCode, 4) + blanks(4) + padded(city, 15) + crlf;
-    }
-};
+using test::singleSheets;
+using test::StagedTerminal;
+using Address = test::TypedAddress;
 
 Address person(int n) {
     return {"Person" + std::to_string(n), "Müller", "Straße " + std::to_string(n), "5000", "Köln"};
@@ -77,23 +42,14 @@ Address person(int n) {
 
 std::string recordsOf(int first, int last) {
     std::string bytes;
-    for (int n = first; n <= last; ++n) bytes += person(n).record();
+    for (int n = first; n <= last; ++n) bytes += recordOf(person(n));
     return bytes;
 }
 
 std::string linesOf(int first, int last) {
     std::string bytes;
-    for (int n = first; n <= last; ++n) bytes += person(n).printed();
+    for (int n = first; n <= last; ++n) bytes += listLine(person(n));
     return bytes;
-}
-
-constexpr int singleSheets = 9, continuousPaper = 18;  // line ends after a footer
-
-// Four line ends, blanks to column 37, the page number as a number item (sign place, digits,
-// one blank) between "- " and " -".
-std::string footer(int page, int lineEndsAfter) {
-    return lineEnds(4) + blanks(36) + "- " + " " + std::to_string(page) + " " + " -" + crlf +
-           lineEnds(lineEndsAfter);
 }
 
 const std::string defaultDate = "23.12.2026";  // the headless terminal's date
@@ -121,8 +77,8 @@ TEST(ListPrinting, BytesOfTheList) {
     };
     std::string longRecords, longLines;
     for (const Address& a : longStreets) {
-        longRecords += a.record();
-        longLines += a.printed();
+        longRecords += recordOf(a);
+        longLines += listLine(a);
     }
     std::string twelvePages;
     for (int page = 1; page <= 12; ++page)
@@ -172,6 +128,33 @@ TEST(ListPrinting, BytesOfTheList) {
         EXPECT_EQ(rig.printed->closes, 1);  // one job, complete
         EXPECT_EQ(rig.terminal.pendingKeys(), 0u);
     }
+}
+
+// The port gets whole lines, a long list in a few large writes; on single sheets the sheet is at
+// the port before the request for the next one.
+TEST(ListPrinting, GoesToThePortInWholeLinesTheSheetBeforeTheRequest) {
+    BasicContextRig<StagedTerminal> sheets;
+    sheets.writeFile("KUNDEN.ETT", recordsOf(1, 46));
+    std::string atRequest;
+    sheets.terminal.type("kunden\rDb");
+    sheets.terminal.then([&] {
+        atRequest = sheets.printed->bytes;
+        sheets.terminal.type(" ");
+    });
+    EXPECT_TRUE(sheets.run([&] { showAddressList(sheets.context); }));
+    EXPECT_EQ(atRequest, listHead("KUNDEN", defaultDate) + pageHead + linesOf(1, 45) +
+                             footer(1, singleSheets));
+    EXPECT_EQ(sheets.printed->bytes, atRequest + pageHead + linesOf(46, 46));
+
+    AddressFileRig rig;
+    rig.writeFile("KUNDEN.ETT", recordsOf(1, 1000));
+    EXPECT_TRUE(listAndPrint(rig, "e"));
+    const std::string& bytes = rig.printed->bytes;
+    const auto lines = std::count(bytes.begin(), bytes.end(), '\n');
+    ASSERT_GT(lines, 1000);
+    for (std::size_t end : rig.printed->writeEnds) EXPECT_EQ(bytes.substr(end - 2, 2), crlf) << end;
+    EXPECT_EQ(rig.printed->writeEnds.back(), bytes.size());
+    EXPECT_LT(rig.printed->writes * 50, lines);
 }
 
 TEST(ListPrinting, DialogAndEscapeThere) {
@@ -259,7 +242,7 @@ TEST(ListPrinting, PrinterFailureAbandonsThePrinting) {
         if (c.atOpening) {
             rig.printed->openFailure = c.number;
         } else {
-            rig.printed->failingWrite = 7;
+            rig.printed->failingWrite = 5;
             rig.printed->failureNumber = c.number;
         }
         std::optional<int> caught;

@@ -36,6 +36,7 @@ struct FakePrinter {
         int opened = 0;
         int closed = 0;
         int failNextWrite = 0;  // the failure number the next write ends with
+        std::vector<std::string> writes;
     };
     class Port : public PrinterPort {
       public:
@@ -43,6 +44,7 @@ struct FakePrinter {
         void write(std::string_view bytes) override {
             if (int number = std::exchange(record_.failNextWrite, 0)) throw Failure(number);
             record_.bytes += bytes;
+            record_.writes.emplace_back(bytes);
         }
         void close() override { ++record_.closed; }
 
@@ -55,13 +57,19 @@ struct FakePrinter {
         ++record.opened;
         return std::make_unique<Port>(record);
     }};
+
+    // Everything printed so far, a line begun included.
+    const std::string& sent() {
+        printer.flush();
+        return record.bytes;
+    }
 };
 
 TEST(Printer, AFullRowWithLineEndIsFollowedByAnEmptyLine) {
     FakePrinter fake;
     const char doubleBar = static_cast<char>(205);  // ═
     fake.printer.printLine(repeat(doubleBar, 80));
-    EXPECT_EQ(fake.record.bytes, repeat(doubleBar, 80) + lineEnd + lineEnd);
+    EXPECT_EQ(fake.sent(), repeat(doubleBar, 80) + lineEnd + lineEnd);
     EXPECT_EQ(fake.printer.column(), 0);
 }
 
@@ -84,12 +92,16 @@ TEST(Printer, CountsItsColumnByTheBytesItSends) {
          "A",
          2},  // escape and form feed count nothing
         {"\x1bx\x01", "\x1bx\x01", 1},
+        // Longer texts, with the control byte among the first and among the last eight
+        {"abcdefgh\bij", "abcdefgh\bij", 9},
+        {"a\rbcdefghijklmnop", "a" + lineEnd + "bcdefghijklmnop", 15},
+        {"abcdefghijklmnop\rq", "abcdefghijklmnop" + lineEnd + "q", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FakePrinter fake;
         fake.printer.print(c.text);
-        EXPECT_EQ(fake.record.bytes, c.sent);
+        EXPECT_EQ(fake.sent(), c.sent);
         EXPECT_EQ(fake.printer.column(), c.column);
     }
 }
@@ -98,18 +110,18 @@ TEST(Printer, AnItemThatDoesNotFitStartsOnANewLine) {
     FakePrinter fake;
     fake.printer.print(repeat('a', 70));
     fake.printer.print(repeat('b', 11));  // one more than the ten places left
-    EXPECT_EQ(fake.record.bytes, repeat('a', 70) + lineEnd + repeat('b', 11));
+    EXPECT_EQ(fake.sent(), repeat('a', 70) + lineEnd + repeat('b', 11));
 
     FakePrinter exact;
     exact.printer.print(repeat('a', 70));
     exact.printer.print(repeat('b', 10));  // fills column 80: the line ends by itself
-    EXPECT_EQ(exact.record.bytes, repeat('a', 70) + repeat('b', 10) + lineEnd);
+    EXPECT_EQ(exact.sent(), repeat('a', 70) + repeat('b', 10) + lineEnd);
     exact.printer.lineEnd();  // and the line end gives an empty line
-    EXPECT_EQ(exact.record.bytes, repeat('a', 70) + repeat('b', 10) + lineEnd + lineEnd);
+    EXPECT_EQ(exact.sent(), repeat('a', 70) + repeat('b', 10) + lineEnd + lineEnd);
 
     FakePrinter longItem;  // in column 0 nothing goes before it
     longItem.printer.print(repeat('c', 90));
-    EXPECT_EQ(longItem.record.bytes, repeat('c', 80) + lineEnd + repeat('c', 10));
+    EXPECT_EQ(longItem.sent(), repeat('c', 80) + lineEnd + repeat('c', 10));
     EXPECT_EQ(longItem.printer.column(), 10);
 }
 
@@ -122,25 +134,25 @@ TEST(Printer, GoToColumnAndBlanks) {
     fake.printer.print("Y");
     fake.printer.goToColumn(4);  // to the left: a new line first
     fake.printer.print("Z");
-    EXPECT_EQ(fake.record.bytes, "abcde" + repeat(' ', 5) + "XY" + lineEnd + "   Z");
+    EXPECT_EQ(fake.sent(), "abcde" + repeat(' ', 5) + "XY" + lineEnd + "   Z");
 
     FakePrinter blanks;
     blanks.printer.printBlanks(85);
     blanks.printer.printBlanks(80);
     blanks.printer.printBlanks(-3);
-    EXPECT_EQ(blanks.record.bytes, repeat(' ', 5));
+    EXPECT_EQ(blanks.sent(), repeat(' ', 5));
 }
 
 TEST(Printer, NumbersAreTextItemsInTheConsolesFormat) {
     FakePrinter fake;
     fake.printer.printNumber(1);
     fake.printer.printNumber(-42);
-    EXPECT_EQ(fake.record.bytes, " 1 -42 ");
+    EXPECT_EQ(fake.sent(), " 1 -42 ");
 
     FakePrinter nearTheEnd;
     nearTheEnd.printer.print(repeat('.', 78));
     nearTheEnd.printer.printNumber(7);  // three bytes, two places left
-    EXPECT_EQ(nearTheEnd.record.bytes, repeat('.', 78) + lineEnd + " 7 ");
+    EXPECT_EQ(nearTheEnd.sent(), repeat('.', 78) + lineEnd + " 7 ");
 }
 
 TEST(Printer, OpensItsPortAtTheFirstWriteAndAgainAfterAFailure) {
@@ -150,18 +162,67 @@ TEST(Printer, OpensItsPortAtTheFirstWriteAndAgainAfterAFailure) {
     EXPECT_EQ(fake.record.opened, 0);
     fake.printer.print("a");
     fake.printer.print("b");
-    EXPECT_EQ(fake.record.opened, 1);
+    EXPECT_EQ(fake.record.opened, 1);  // by the first byte, before anything is written
+    EXPECT_EQ(fake.sent(), "ab");
 
     fake.record.failNextWrite = failure::printerOutOfPaper;
-    EXPECT_EQ(failureOf([&] { fake.printer.print("lost"); }), failure::printerOutOfPaper);
+    EXPECT_EQ(failureOf([&] {
+                  fake.printer.print("lost");
+                  fake.printer.flush();
+              }),
+              failure::printerOutOfPaper);
     fake.printer.print("c");
-    EXPECT_EQ(fake.record.bytes, "abc");  // the failed bytes do not come again
+    EXPECT_EQ(fake.record.opened, 2);
+    EXPECT_EQ(fake.sent(), "abc");  // the failed bytes do not come again
     EXPECT_EQ(fake.record.opened, 2);
     fake.printer.close();
     EXPECT_EQ(fake.record.closed, 2);
 
     Printer noPort([] { return std::unique_ptr<PrinterPort>(); });
     EXPECT_EQ(failureOf([&] { noPort.print("x"); }), failure::noPrinterPort);
+}
+
+// A job's first line goes to the port alone, each write after it holds twice the lines of the
+// one before, up to 1024; what is begun of a line waits for the flush. A new job starts again
+// with a line alone.
+TEST(Printer, SendsWholeLinesInWritesTwiceAsLongAsTheOneBefore) {
+    FakePrinter fake;
+    std::vector<std::size_t> expected;
+    std::size_t lines = 0;
+    for (std::size_t n = 1; n <= 1024; n *= 2) expected.push_back(n);
+    expected.push_back(1024);
+    for (std::size_t n : expected) lines += n;
+    for (std::size_t i = 0; i < lines + 5; ++i) fake.printer.printLine(std::to_string(i));
+    fake.printer.print("begun");
+
+    std::vector<std::size_t> linesPerWrite;
+    std::string sent;
+    for (const std::string& write : fake.record.writes) {
+        EXPECT_TRUE(write.ends_with(lineEnd)) << linesPerWrite.size();
+        std::size_t ends = 0;
+        for (std::size_t at = 0; (at = write.find(lineEnd, at)) != std::string::npos; at += 2)
+            ++ends;
+        linesPerWrite.push_back(ends);
+        sent += write;
+    }
+    EXPECT_EQ(linesPerWrite, expected);
+    EXPECT_TRUE(sent.ends_with(lineEnd + std::to_string(lines - 1) + lineEnd));
+
+    fake.printer.flush();
+    EXPECT_EQ(fake.record.writes.back(), [&] {
+        std::string rest;
+        for (std::size_t i = lines; i < lines + 5; ++i) rest += std::to_string(i) + lineEnd;
+        return rest + "begun";
+    }());
+    fake.printer.flush();  // nothing more to send
+    fake.printer.close();
+    EXPECT_EQ(fake.record.writes.size(), expected.size() + 1);
+
+    fake.printer.printLine("next job");
+    EXPECT_EQ(fake.record.writes.back(), "next job" + lineEnd);
+    fake.printer.printLine("goes on");
+    EXPECT_EQ(fake.record.writes.back(), "next job" + lineEnd);
+    EXPECT_EQ(fake.record.opened, 2);
 }
 
 // The real ports, chosen as KARTOLINO_PRINTER would choose them.

@@ -25,6 +25,7 @@ struct PrinterRecord {
     int failingWrite = 0;
     int failureNumber = failure::printerNotReady;
     int writes = 0;
+    std::vector<std::size_t> writeEnds;  // where in `bytes` each write that went through ended
     // Fails the opening itself (as a missing port does) when not 0.
     int openFailure = 0;
 };
@@ -39,6 +40,7 @@ class RecordingPrinterPort : public PrinterPort {
     void write(std::string_view bytes) override {
         if (++record_->writes == record_->failingWrite) throw Failure(record_->failureNumber);
         record_->bytes.append(bytes);
+        record_->writeEnds.push_back(record_->bytes.size());
     }
     void close() override {
         record_->open = false;

@@ -11,22 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "output/LabelOutput.h"
 #include "support/ChildProcess.h"
+#include "support/RealPrinting.h"
 #include "support/TempDirectory.h"
 #include "support/Texts.h"
-#include "tools/PrinterSpool.h"
+#include "tools/PaperLines.h"
 #include "tools/SpoolToPdf.h"
 #include "tools/ToolRun.h"
 
 namespace kartolino::tools {
 namespace {
 
-using test::Address;
 using test::commandOutput;
+using test::numberedAddresses;
 using test::PaperLine;
+using test::printedLabel;
+using test::printedList;
 using test::runTool;
 using test::TempDirectory;
 using test::ToolRun;
+using test::TypedAddress;
 
 constexpr int marginColumns = 3;  // the text's left margin, in characters of 10 per inch
 
@@ -154,7 +159,7 @@ TEST(PdfOutput, ListHasTheRightPagesHoldingItsLines) {
     for (const ListCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.addresses) + (c.continuous ? " continuous" : " sheets"));
         TempDirectory dir;
-        std::string spool = test::listSpool(test::someAddresses(c.addresses), c.continuous);
+        std::string spool = printedList(numberedAddresses(c.addresses), c.continuous);
         EXPECT_EQ(makePdf(dir, spool, "list.pdf", c.lengths).pages, c.pages);
         EXPECT_EQ(info(dir, "list.pdf", "Pages"), std::to_string(c.pages));
         expectPages(dir, "list.pdf", spool, c.lengths);
@@ -165,7 +170,7 @@ TEST(PdfOutput, ListHasTheRightPagesHoldingItsLines) {
 TEST(PdfOutput, ListLinesStandInTheirColumnsWithBoldHeadAndLongStreets) {
     SKIP_WITHOUT_POPPLER();
     TempDirectory dir;
-    std::string spool = test::listSpool(test::someAddresses(12, true), true);
+    std::string spool = printedList(numberedAddresses(12, true), true);
     makePdf(dir, spool, "list.pdf");
     std::vector<std::vector<std::string>> pages = pageTexts(dir, "list.pdf");
     ASSERT_EQ(pages.size(), 1u);
@@ -173,7 +178,7 @@ TEST(PdfOutput, ListLinesStandInTheirColumnsWithBoldHeadAndLongStreets) {
     ASSERT_GE(lines.size(), 9u);
     // Bold and its codes take no room on paper: the head text from position 24, the date at 68.
     using test::blanks;
-    EXPECT_EQ(lines[0], blanks(23) + "ADRESSLISTE  *  * " + blanks(26) + "03.05.2024");
+    EXPECT_EQ(lines[0], blanks(23) + "ADRESSLISTE  * KUNDEN * " + blanks(20) + "23.12.2026");
     EXPECT_EQ(lines[1], " Vorname " + blanks(6) + "Nachname" + blanks(14) + "Straße" + blanks(12) +
                             "PLZ" + blanks(5) + "Ort");
     EXPECT_EQ(lines[2], test::repeat("═", 80));
@@ -190,19 +195,18 @@ TEST(PdfOutput, ListLinesStandInTheirColumnsWithBoldHeadAndLongStreets) {
     }
 }
 
+const TypedAddress hans{"Hans", "Müller", "Hauptstraße 12", "7000", "Stuttgart"};
+
 TEST(PdfOutput, EveryLabelSizeAndStyleGivesOnePageWithTheAddress) {
     SKIP_WITHOUT_POPPLER();
-    const Address address{"Hans", "M\x81ller",
-                          "Hauptstra\xe1"
-                          "e 12",
-                          "7000", "Stuttgart"};
-    for (const test::LabelSize& size : test::labelSizes) {
+    for (const LabelSize& size : labelSizes) {
         for (bool framed : {true, false}) {
             for (bool nlq : {false, true}) {
-                SCOPED_TRACE("size " + std::to_string(size.number) +
-                             (framed ? " framed" : " plain") + (nlq ? " NLQ" : ""));
+                SCOPED_TRACE(std::string(size.legend) + (framed ? " framed" : " plain") +
+                             (nlq ? " NLQ" : ""));
                 TempDirectory dir;
-                std::string spool = test::labelSpool(size, framed, nlq, address);
+                std::string spool =
+                    printedLabel(size, framed ? FrameStyle::framed : FrameStyle::plain, nlq, hans);
                 EXPECT_EQ(makePdf(dir, spool, "label.pdf").pages, 1);
                 expectPages(dir, "label.pdf", spool, {});
                 std::string text =
@@ -246,12 +250,8 @@ TEST(PdfOutput, FrameOfALabelIsOneUnbrokenLineAroundIt) {
     SKIP_WITHOUT_POPPLER();
     TempDirectory dir;
     // The largest label: 18 lines, with filler lines above and below the address.
-    const test::LabelSize size = test::labelSizes[4];
-    const Address address{"Hans", "M\x81ller",
-                          "Hauptstra\xe1"
-                          "e 12",
-                          "7000", "Stuttgart"};
-    makePdf(dir, test::labelSpool(size, true, false, address), "label.pdf");
+    const LabelSize size = labelSizes[4];
+    makePdf(dir, printedLabel(size, FrameStyle::framed, false, hans), "label.pdf");
     bool ok = false;
     commandOutput("pdftoppm -r 300 -gray '" + (dir / "label.pdf").string() + "' '" +
                       (dir / "page").string() + "'",
@@ -290,7 +290,7 @@ TEST(PdfOutput, FrameOfALabelIsOneUnbrokenLineAroundIt) {
 TEST(PdfOutput, PaperSizes) {
     SKIP_WITHOUT_POPPLER();
     TempDirectory dir;
-    std::string spool = test::listSpool(test::someAddresses(3), true);
+    std::string spool = printedList(numberedAddresses(3), true);
     const std::pair<Paper, const char*> papers[] = {{Paper::continuous, "612 x 864 pts"},
                                                     {Paper::a4, "595.276 x 841.89 pts (A4)"},
                                                     {Paper::letter, "612 x 792 pts (letter)"}};
