@@ -23,8 +23,8 @@ using MenuFunction = void (*)(Context&);
 
 // One line of a menu and what its key, the line's initial, starts.
 struct MenuEntry {
-    constexpr MenuEntry(const MenuLine& line, MenuFunction start)
-        : line(line), letter(line.highlighted.back()), start(start) {}
+    constexpr MenuEntry(const MenuLine& menuLine, MenuFunction function)
+        : line(menuLine), letter(menuLine.highlighted.back()), start(function) {}
     MenuLine line;
     char letter;
     MenuFunction start;

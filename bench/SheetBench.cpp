@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             char name[64];
             std::snprintf(name, sizeof name, "%d, %s", count, what);
             std::printf("%-34s %9.3f %9.1f %8s %10ju %10ju\n", name, bench::median(f.seconds),
-                        f.peakKb / 1024.0, ratio, fs::file_size(out) / 1024,
+                        static_cast<double>(f.peakKb) / 1024.0, ratio, fs::file_size(out) / 1024,
                         fs::file_size(spool) / 1024);
         };
         char ratio[16];

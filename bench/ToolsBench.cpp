@@ -112,7 +112,9 @@ class Launcher {
             Measure m;
             m.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+            auto seconds = [](const timeval& t) {
+                return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+            };
             m.processorSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
             m.peakKilobytes = usage.ru_maxrss;
             m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -170,7 +172,7 @@ void inTurn(Launcher& launcher, const fs::path& folder, const std::vector<Comman
                                  runs[static_cast<std::size_t>(commands[c].peer)][r].seconds);
         }
         std::printf("%-56s %7.3f s  cpu %6.3f s %7.1f MB", commands[c].name.c_str(),
-                    median(seconds), median(processor), peak / 1024.0);
+                    median(seconds), median(processor), static_cast<double>(peak) / 1024.0);
         if (!ratios.empty()) {
             std::printf("  %5.2f x %s (%.2f to %.2f)", median(ratios),
                         commands[static_cast<std::size_t>(commands[c].peer)].words[0].c_str(),

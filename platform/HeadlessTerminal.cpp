@@ -61,7 +61,8 @@ void HeadlessTerminal::sleepUntil(Millis deadline) {
 
 LocalTime HeadlessTerminal::localTime() {
     LocalTime t = date_;
-    t.secondsSinceMidnight = std::fmod(startOfDay_ + now_.count() / 1000.0, 86400.0);
+    t.secondsSinceMidnight =
+        std::fmod(startOfDay_ + static_cast<double>(now_.count()) / 1000.0, 86400.0);
     return t;
 }
 

@@ -78,11 +78,11 @@ LabelBox framedBox(const LabelSize& size) noexcept {
     return {size.borderColumn * normalPitch, upperFillers(size) + 5 + lowerFillers(size) + 2};
 }
 
-NotALabelRun::NotALabelRun(std::uint64_t line, std::uint64_t offset, const std::string& why)
-    : std::runtime_error("line " + std::to_string(line) + " (byte " + std::to_string(offset) +
+NotALabelRun::NotALabelRun(std::uint64_t atLine, std::uint64_t atOffset, const std::string& why)
+    : std::runtime_error("line " + std::to_string(atLine) + " (byte " + std::to_string(atOffset) +
                          ") " + why),
-      line(line),
-      offset(offset) {}
+      line(atLine),
+      offset(atOffset) {}
 
 LabelRun::LabelRun(Sink sink) : sink_(std::move(sink)) {}
 

@@ -73,7 +73,8 @@ cairo_font_face_t* loadFace(FT_Library library, const std::string& file,
     for (std::size_t byte = 32; byte < 256; ++byte) {
         glyphs[byte] = FT_Get_Char_Index(face, cp437::codePointOf(byte));
     }
-    if (advance != nullptr && FT_Load_Glyph(face, glyphs['M'], FT_LOAD_NO_SCALE) == 0) {
+    if (advance != nullptr &&
+        FT_Load_Glyph(face, static_cast<FT_UInt>(glyphs['M']), FT_LOAD_NO_SCALE) == 0) {
         *advance = static_cast<double>(face->glyph->advance.x) / face->units_per_EM;
     }
     cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);

@@ -79,9 +79,9 @@ struct ProgramRig : BasicContextRig<StagedTerminal> {
     bool start(const std::string& keys) {
         terminal.type("x" + keys);
         return BasicContextRig::run([&] {
-            runWithErrorTrap(program, run, [this](Context& context, ProgramRun& programRun) {
+            runWithErrorTrap(program, run, [this](Context& programContext, ProgramRun& programRun) {
                 try {
-                    mainFlow(context, programRun);
+                    mainFlow(programContext, programRun);
                 } catch (const Failure& failure) {
                     failures.push_back(failure.number());
                     throw;

@@ -179,7 +179,7 @@ TEST(FileFaults, AFileThatMayNotBeWrittenIsShownButNotChanged) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(way.what) + ", " + c.what);
             ProgramRig rig;
-            const StoredFiles before = rig.stored();
+            const StoredFiles stored = rig.stored();
             std::optional<ImmutableFile> guard;
             faults::FaultPlan plan;
             if (way.error == 0) {
@@ -214,7 +214,7 @@ TEST(FileFaults, AFileThatMayNotBeWrittenIsShownButNotChanged) {
             EXPECT_EQ(rig.failures,
                       c.number != 0 ? std::vector<int>{c.number} : std::vector<int>{});
             guard.reset();
-            EXPECT_EQ(rig.stored(), before);
+            EXPECT_EQ(rig.stored(), stored);
         }
     }
 }

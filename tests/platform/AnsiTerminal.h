@@ -72,8 +72,8 @@ class AnsiTerminal {
         }
     }
 
-    const ShownCell& at(int row, int column) const {
-        return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+    const ShownCell& at(int atRow, int atColumn) const {
+        return cells_[static_cast<std::size_t>((atRow - 1) * columns_ + atColumn - 1)];
     }
 
     int row = 1, column = 1;

@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Console, ReadLineTest,
                                          LineCase{"quoted comma", "\"a, b\"\r", "a, b"},
                                          LineCase{"quote runs to end", "\"a, b\r", "a, b"},
                                          LineCase{"tab to multiple of 8", "ab\tc\r", "ab      c"}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
+                         [](const auto& testInfo) {
+                             std::string n = testInfo.param.name;
                              for (char& c : n)
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;

@@ -91,7 +91,7 @@ TEST(AddressBrowser, ShowsRecordOneUnderTheBarAndTheKeyLegend) {
                                                {24, 60, "<  ESC  >   Beenden "},
                                                {23, 60, "<   S   >   Suchen "}}) {
         EXPECT_EQ(rig.text(l.row, l.column, l.column + 19),
-                  l.text + blanks(20 - cp437::fromUtf8(l.text).size()));
+                  l.text + blanks(20 - static_cast<int>(cp437::fromUtf8(l.text).size())));
         EXPECT_EQ(rig.colours(l.row, l.column), "7/0");
     }
     EXPECT_EQ(rig.cursorRow(), 23);

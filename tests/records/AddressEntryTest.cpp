@@ -120,7 +120,7 @@ TEST(AddressEntry, NewAddressGoesBehindTheLastWholeRecord) {
         AddressFileRig rig;
         rig.writeFile("KUNDEN.ETT", c.before);
         EXPECT_FALSE(enter(rig, "x"));
-        EXPECT_EQ(rig.text(20, 50, 66 + std::to_string(c.number).size()),
+        EXPECT_EQ(rig.text(20, 50, 66 + static_cast<int>(std::to_string(c.number).size())),
                   "Adress - Nr.:   " + std::to_string(c.number) + " ");
 
         AddressFileRig again;

@@ -184,7 +184,8 @@ TEST(NameSearch, ScansThousandsOfRecordsAcrossBlockSeams) {
         if (k < hits.size()) {
             EXPECT_EQ(result.recordNumber, hits[k]);
             EXPECT_EQ(rig.text(13, 35, 38),
-                      std::to_string(hits[k]) + blanks(4 - std::to_string(hits[k]).size()));
+                      std::to_string(hits[k]) +
+                          blanks(4 - static_cast<int>(std::to_string(hits[k]).size())));
         } else {
             EXPECT_EQ(result.recordNumber, 1);
             EXPECT_TRUE(showsNotFound(rig));

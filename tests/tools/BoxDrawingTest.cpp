@@ -28,16 +28,18 @@ struct Raster {
         std::vector<std::string> cells;
         for (const std::string& row : rows) cells.push_back(cp437::fromUtf8(row));
         for (const std::string& row : cells)
-            width = std::max(width, static_cast<int>(row.size() * cellWidth / step));
+            width = std::max(width,
+                             static_cast<int>(static_cast<double>(row.size()) * cellWidth / step));
         width += 2 * padding;
-        height = static_cast<int>(cells.size() * cellHeight / step) + 2 * padding;
+        height =
+            static_cast<int>(static_cast<double>(cells.size()) * cellHeight / step) + 2 * padding;
         ink.assign(static_cast<std::size_t>(width * height), 0);
         for (std::size_t r = 0; r < cells.size(); ++r) {
             for (std::size_t c = 0; c < cells[r].size(); ++c) {
                 auto shape = cellShapeOf(static_cast<std::uint8_t>(cells[r][c]));
                 if (!shape) continue;
-                const double left = c * cellWidth + padding * step;
-                const double top = r * cellHeight + padding * step;
+                const double left = static_cast<double>(c) * cellWidth + padding * step;
+                const double top = static_cast<double>(r) * cellHeight + padding * step;
                 for (const Rectangle& rect : rectanglesOf(*shape, cellWidth, cellHeight, stroke))
                     fill(left + rect.left, top + rect.top, left + rect.right, top + rect.bottom);
             }

@@ -160,10 +160,10 @@ TEST(ExchangeFixtures, WithoutFitOnlyWhatFitsWhollyIsTaken) {
         // Jürgen's e-mail address has no field.
         EXPECT_TRUE(fitContact(contacts[0], {}).refused()) << c.file;
         // Grace's phone is named with the column or property it came from.
-        const FittedAddress grace = fitContact(contacts[1], {});
-        EXPECT_TRUE(grace.refused()) << c.file;
+        const FittedAddress second = fitContact(contacts[1], {});
+        EXPECT_TRUE(second.refused()) << c.file;
         bool named = false;
-        for (const FitReport& r : grace.reports) {
+        for (const FitReport& r : second.reports) {
             named = named || (r.kind == FitReport::Kind::problem && r.source == c.longPhoneSource &&
                               r.value == "+1-919-676-9515" && r.field == Field::phone);
         }
