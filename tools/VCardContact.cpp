@@ -4,16 +4,37 @@
 #include <cstdlib>
 
 #include "tools/TextEncoding.h"
+#include "tools/Translation.h"
 #include "tools/VCardEncoding.h"
 
 namespace kartolino::tools {
 
 namespace {
 
-// Properties read for their meaning to an address or as the card's frame; the rest is unused.
-constexpr std::string_view readProperties[] = {
-    "N", "FN", "ORG", "KIND", "X-ABSHOWAS", "ADR", "TEL", "EMAIL", "NOTE", "VERSION", "LABEL",
+// Properties read for their meaning to an address, with what they give it, or as the card's
+// frame; the rest is unused.
+struct ReadProperty {
+    std::string_view name, meaning;
 };
+constexpr ReadProperty readProperties[] = {
+    {"N", N_("given and family name")},
+    {"FN", N_("the name as shown, where N has none")},
+    {"ORG", N_("organisation")},
+    {"KIND", N_("whether the card stands for a person, a firm or a place")},
+    {"X-ABSHOWAS", N_("whether the card stands for a person or a firm")},
+    {"ADR", N_("postal addresses")},
+    {"TEL", N_("telephone, fax and telex numbers by their kind")},
+    {"EMAIL", N_("e-mail addresses")},
+    {"NOTE", N_("note")},
+    {"VERSION", ""},
+    {"LABEL", N_("an address as one text, where ADR gives it in parts")},
+};
+
+const ReadProperty* readProperty(std::string_view name) noexcept {
+    for (const ReadProperty& p : readProperties)
+        if (p.name == name) return &p;
+    return nullptr;
+}
 
 // What the TYPE parameters of a property say, in all their spellings: "TYPE=work,voice",
 // "TYPE=fax;TYPE=work", the bare "HOME;VOICE" of version 2.1, "type=pref" of version 3.0;
@@ -43,15 +64,18 @@ std::string_view withoutUriScheme(std::string_view number) {
 
 }  // namespace
 
+std::optional<std::string_view> meaningOfProperty(std::string_view name) noexcept {
+    if (const ReadProperty* p = readProperty(name)) return p->meaning;
+    return std::nullopt;
+}
+
 void contactOfCard(const VCard& card, Contact& out, std::vector<std::string_view>* unused) {
     out.clear();
     std::string why;
     std::vector<int> emailRanks;  // of out.emails
     for (const VCardProperty& property : card.properties) {
         const std::string_view name = property.name;
-        const bool read = std::find(std::begin(readProperties), std::end(readProperties), name) !=
-                          std::end(readProperties);
-        if (!read) {
+        if (readProperty(name) == nullptr) {
             if (unused && std::find(unused->begin(), unused->end(), name) == unused->end())
                 unused->push_back(name);
             continue;
@@ -78,6 +102,7 @@ void contactOfCard(const VCard& card, Contact& out, std::vector<std::string_view
             out.organisation = part(0, " ");
         } else if (name == "KIND") {
             out.isOrganisation = lowerCasedIs(*value, "org");
+            out.isPlace = lowerCasedIs(*value, "location");
         } else if (name == "X-ABSHOWAS") {
             out.isOrganisation = lowerCasedIs(*value, "company");
         } else if (name == "ADR") {

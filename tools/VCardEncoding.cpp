@@ -1,7 +1,9 @@
 #include "tools/VCardEncoding.h"
 
 #include "platform/Files.h"
+#include "tools/ShownValue.h"
 #include "tools/TextEncoding.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -187,7 +189,7 @@ std::optional<std::string> decodedValue(std::string_view value, const ValueCodin
     };
     switch (coding.encoding) {
         case ValueEncoding::base64:
-            return fail("is a BASE64 value");
+            return fail(_("is a BASE64 value"));
         case ValueEncoding::plain:
             // Converted with the whole line already, or UTF-8 as the card was written.
             if (isValidUtf8(value)) return std::string(value);
@@ -199,9 +201,11 @@ std::optional<std::string> decodedValue(std::string_view value, const ValueCodin
                                   ? decodeQuotedPrintable(value)
                                   : std::string(value);
     if (std::optional<std::string> text = charsetToUtf8(bytes, coding.charset)) return text;
+    const std::string charset =
+        coding.charsetName.empty() ? std::string("UTF-8") : shownValue(coding.charsetName);
     if (coding.charset == Charset::other)
-        return fail("is in the character set " + coding.charsetName + ", which is not read");
-    return fail("is not valid " + (coding.charsetName.empty() ? "UTF-8" : coding.charsetName));
+        return fail(formatted(_("is in the character set %s, which is not read"), charset.c_str()));
+    return fail(formatted(_("is not valid %s"), charset.c_str()));
 }
 
 }  // namespace kartolino::tools
