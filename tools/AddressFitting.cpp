@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <tuple>
+#include <unordered_set>
 
 #include "platform/AddressRecord.h"
 #include "platform/Cp437.h"
@@ -177,6 +178,19 @@ void appendJoined(std::string& out, std::string_view part, std::string_view betw
 // Home before work before other, the kind that comes first before them all.
 int rankOfPlace(Place place, std::optional<Place> first) noexcept {
     return first && place == *first ? 0 : static_cast<int>(place) + 1;
+}
+
+// Sorts a list, equal ones kept in their order; a short one (a contact's few addresses or
+// telephones) without the buffer that std::stable_sort asks the heap for.
+template <class T, class Less>
+void sortStably(std::vector<T>& items, Less less) {
+    if (items.size() > 16) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i)
+        for (std::size_t j = i; j > 0 && less(items[j], items[j - 1]); --j)
+            std::swap(items[j], items[j - 1]);
 }
 
 // The lines of a text, ended by LF or CR LF; none for an empty text.
@@ -414,7 +428,8 @@ class Fitter {
     }
 
     void address() {
-        std::vector<const PostalAddress*> order;
+        thread_local std::vector<const PostalAddress*> order;  // its room kept: see sortStably
+        order.clear();
         for (const PostalAddress& a : contact_.addresses)
             if (holdsFieldAddress(a)) order.push_back(&a);
         auto rank = [&](const PostalAddress* a) {
@@ -422,9 +437,9 @@ class Fitter {
             return std::tuple(!chosen, preferenceRank(a->preference),
                               rankOfPlace(a->place, std::nullopt));
         };
-        std::stable_sort(
-            order.begin(), order.end(),
-            [&](const PostalAddress* a, const PostalAddress* b) { return rank(a) < rank(b); });
+        sortStably(order, [&](const PostalAddress* a, const PostalAddress* b) {
+            return rank(a) < rank(b);
+        });
         const PostalAddress* taken = order.empty() ? nullptr : order.front();
         int further = taken ? 1 : 0;  // the one taken is the first
         for (const PostalAddress& a : contact_.addresses) {
@@ -493,19 +508,37 @@ class Fitter {
         text(Field::city, a.city);
     }
 
+    // What a telephone is used for: two of one use and number are one telephone, while a line
+    // that is the phone and the fax is both.
+    static PhoneKind useOf(const Phone& phone) noexcept {
+        const PhoneKind kind = phone.kind;
+        return kind == PhoneKind::fax || kind == PhoneKind::telex ? kind : PhoneKind::voice;
+    }
+
     void phones() {
-        // A number that the contact has twice is one.
-        std::vector<const Phone*> phones;
+        // A number that the contact has twice is one. The room of the lists is kept, as the
+        // import fits a contact for every row.
+        thread_local std::vector<const Phone*> phones;
+        thread_local std::vector<char> done;
+        thread_local std::vector<std::size_t> order;
+        phones.clear();
+        std::unordered_set<std::string> seen;  // for a contact of very many, where they are
         for (const Phone& p : contact_.phones) {
-            const bool again = std::any_of(phones.begin(), phones.end(), [&](const Phone* q) {
-                return q->number.text == p.number.text;
-            });
-            if (!again && !p.number.empty()) phones.push_back(&p);
+            if (p.number.empty()) continue;
+            bool again = false;
+            if (contact_.phones.size() <= 16) {
+                again = std::any_of(phones.begin(), phones.end(), [&](const Phone* q) {
+                    return useOf(*q) == useOf(p) && q->number.text == p.number.text;
+                });
+            } else {
+                again = !seen.insert(static_cast<char>(useOf(p)) + p.number.text).second;
+            }
+            if (!again) phones.push_back(&p);
         }
-        std::vector<bool> done(phones.size(), false);
+        done.assign(phones.size(), false);
         auto into = [&](Field field, std::initializer_list<PhoneKind> kinds,
                         std::string_view label) {
-            std::vector<std::size_t> order;
+            order.clear();
             for (std::size_t i = 0; i < phones.size(); ++i)
                 if (std::find(kinds.begin(), kinds.end(), phones[i]->kind) != kinds.end())
                     order.push_back(i);
@@ -514,8 +547,7 @@ class Fitter {
                 return std::tuple(preferenceRank(p.preference), p.kind != PhoneKind::voice,
                                   rankOfPlace(p.place, takenPlace_));
             };
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+            sortStably(order, [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
             for (std::size_t i : order) {
                 done[i] = true;
                 if (number(field, phones[i]->number, label) != Outcome::moved) break;
@@ -642,6 +674,10 @@ FittedAddress fitContact(const Contact& contact, const FitOptions& options) {
 
 std::size_t storedLength(std::string_view utf8) {
     return storedText(utf8).chars.size();
+}
+
+bool storedAsItIs(std::string_view utf8, Field field) noexcept {
+    return isPlain(utf8, widthOf(field));
 }
 
 }  // namespace kartolino::tools

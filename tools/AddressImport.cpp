@@ -461,6 +461,7 @@ class CsvImport {
         // Room kept from row to row:
         std::vector<std::string> rooms_;  // values converted from Windows-1252
         std::vector<std::string_view> values_;
+        AddressValues fields_;  // of a row stored as it is
         Contact contact_;
         FittedAddress fitted_;
         std::vector<FieldProblem> problems_;
@@ -496,6 +497,7 @@ class CsvImport {
         }
         // Rows without any value are what spreadsheets leave below their data.
         if (empty) return;
+        if (storedAsTheyAre(work)) return;
         contactOfRow(map_, work.values_, work.contact_);
         fitContact(work.contact_, fitting_, work.fitted_);
         std::string& records = work.records_;
@@ -504,6 +506,78 @@ class CsvImport {
                          {records.data() + records.size() - recordLength, recordLength},
                          work.tellings_, work.problems_))
             records.resize(records.size() - recordLength);
+    }
+
+    // A row of the program's own layout whose values all fit their fields as they are is
+    // stored so, without a contact made and fitted: what the fitting makes of such a row, and
+    // the most common rows by far (the program's own exports coming back). False for the others.
+    bool storedAsTheyAre(PieceWork& work) const {
+        if (direct_.empty() || work.values_.size() > direct_.size()) return false;
+        work.fields_.fill({});
+        bool any = false;
+        for (std::size_t i = 0; i < work.values_.size(); ++i) {
+            const std::string_view value = work.values_[i];
+            if (value.empty() || !direct_[i]) continue;
+            if (!storedAsItIs(value, *direct_[i])) return false;
+            work.fields_[indexOf(*direct_[i])] = value;
+            any = true;
+        }
+        if (!any) return false;  // nothing but columns left out: the fitting skips it
+        std::string& records = work.records_;
+        records.resize(records.size() + recordLength);
+        work.problems_.clear();
+        storeRecord(work.fields_, false,
+                    {records.data() + records.size() - recordLength, recordLength}, work.problems_);
+        return true;
+    }
+
+    // The field that a column of the program's own layout feeds alone, if any.
+    static std::optional<Field> directField(const ColumnTarget& t) noexcept {
+        using enum ContactPart;
+        const bool firstAddress = t.group == 1 && t.place == Place::other;
+        switch (t.part) {
+            case givenName:
+                return Field::firstName;
+            case familyName:
+                return Field::lastName;
+            case street:
+                if (firstAddress) return Field::street;
+                break;
+            case postCode:
+                if (firstAddress) return Field::postCode;
+                break;
+            case city:
+                if (firstAddress) return Field::city;
+                break;
+            case phone:
+                if (t.group != 0 || t.preferred || t.place != Place::other) break;
+                if (t.kind == PhoneKind::voice) return Field::phone;
+                if (t.kind == PhoneKind::telex) return Field::telex;
+                if (t.kind == PhoneKind::fax) return Field::fax;
+                break;
+            case remark:
+                if (t.group >= 1 && t.group <= 3)
+                    return std::array{Field::remark1, Field::remark2,
+                                      Field::remark3}[static_cast<std::size_t>(t.group - 1)];
+                break;
+            default:
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // The fields of the columns where each column feeds one field of its own; none otherwise.
+    static std::vector<std::optional<Field>> directFields(const ColumnMap& map) {
+        std::vector<std::optional<Field>> fields;
+        if (map.exporter != Exporter::own) return fields;
+        std::array<bool, fieldCount> fed{};
+        for (const std::optional<ColumnTarget>& target : map.targets) {
+            std::optional<Field> field = target ? directField(*target) : std::nullopt;
+            if (target && (!field || fed[indexOf(*field)])) return {};
+            if (field) fed[indexOf(*field)] = true;
+            fields.push_back(field);
+        }
+        return fields;
     }
 
     void header(long line, CsvReader::Fields fields) {
@@ -518,6 +592,7 @@ class CsvImport {
             headings.emplace_back(value);
         }
         map_ = mapColumns(headings);
+        direct_ = directFields(map_);
         if (map_.usesNoColumn()) {
             throw ToolError(exitStatus::failed,
                             numbered(lineNumber, line) + ": " +
@@ -530,9 +605,10 @@ class CsvImport {
 
     RecordCollector& collector_;
     const FitOptions fitting_;
-    TextDecoder decoder_;  // as the rows handed on so far decided it
-    ColumnMap map_;        // from the header row on
-    CsvReader reader_;     // last: its helpers stop before the rest goes
+    TextDecoder decoder_;                       // as the rows handed on so far decided it
+    ColumnMap map_;                             // from the header row on
+    std::vector<std::optional<Field>> direct_;  // see storedAsTheyAre
+    CsvReader reader_;                          // last: its helpers stop before the rest goes
 };
 
 // vCards: each is a contact, fitted and made into a record on the thread that reads.

@@ -622,6 +622,7 @@ PostalAddress& addressOf(Contact& contact, const ColumnTarget& target,
 
 void contactOfRow(const ColumnMap& map, std::span<const std::string_view> values, Contact& out) {
     out.clear();
+    std::ptrdiff_t preferredEmails = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string_view value = values[i];
         if (value.find_first_not_of(" \t") == std::string_view::npos) continue;
@@ -701,13 +702,15 @@ void contactOfRow(const ColumnMap& map, std::span<const std::string_view> values
                     set(p.number, number, source);
                 });
                 break;
-            case email:
+            case email: {
+                // The preferred ones first, in their order.
+                const bool first = label && label->preferred;
                 forEachValue(value, [&](std::string_view address) {
-                    const bool first = label && label->preferred;
-                    auto at = first ? out.emails.begin() : out.emails.end();
+                    auto at = first ? out.emails.begin() + preferredEmails++ : out.emails.end();
                     set(*out.emails.insert(at, ContactValue{}), address, source);
                 });
                 break;
+            }
             case note:
                 out.notes.push_back({std::string(value), source});
                 break;

@@ -13,26 +13,27 @@
 
 #include "tools/CommandLine.h"
 #include "tools/SpoolToPdf.h"
+#include "tools/Translation.h"
 
 using namespace kartolino::tools;
 
 namespace {
 
 constexpr const char* usage =
-    "usage: kartolino-pdf [SPOOL] [-o FILE.pdf] [--lines N] [--first-lines N]\n"
-    "                     [--paper continuous|a4|letter]\n"
-    "Turns what KARTOLINO sends to the printer (a spool file such as LPT1.PRN, or standard\n"
-    "input) into a PDF, written to FILE.pdf or to standard output.\n";
+    N_("usage: kartolino-pdf [SPOOL] [-o FILE.pdf] [--lines N] [--first-lines N]\n"
+       "                     [--paper continuous|a4|letter]\n"
+       "Turns what KARTOLINO sends to the printer (a spool file such as LPT1.PRN, or standard\n"
+       "input) into a PDF, written to FILE.pdf or to standard output.\n");
 
 constexpr int firstWarnings = 10;  // unknown escape sequences named one by one
 
 std::string describe(const SkippedSequence& s) {
     char text[80];
     if (s.command > 32 && s.command < 127) {
-        std::snprintf(text, sizeof text, "byte %llu: escape sequence ESC %c skipped",
+        std::snprintf(text, sizeof text, _("byte %llu: escape sequence ESC %c skipped"),
                       static_cast<unsigned long long>(s.offset), s.command);
     } else {
-        std::snprintf(text, sizeof text, "byte %llu: escape sequence ESC 0x%02X skipped",
+        std::snprintf(text, sizeof text, _("byte %llu: escape sequence ESC 0x%02X skipped"),
                       static_cast<unsigned long long>(s.offset), s.command);
     }
     return text;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
                               {"first-lines", required_argument, nullptr, 'f'},
                               {"paper", required_argument, nullptr, 'p'},
                               {"help", no_argument, nullptr, 'h'},
+                              {"version", no_argument, nullptr, 'V'},
                               {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "o:h", options, nullptr)) != -1;) {
         switch (c) {
@@ -73,17 +75,18 @@ int main(int argc, char** argv) {
                 } else if (std::string_view(optarg) == "continuous") {
                     layout.paper = Paper::continuous;
                 } else {
-                    program.usageError("--paper takes continuous, a4 or letter");
+                    program.usageError(_("--paper takes continuous, a4 or letter"));
                 }
                 break;
             case 'h':
-                std::fputs(usage, stdout);
-                return 0;
+                return program.help();
+            case 'V':
+                return program.version();
             default:
                 program.usageError("");
         }
     }
-    if (argc - optind > 1) program.usageError("one spool file at most");
+    if (argc - optind > 1) program.usageError(_("one spool file at most"));
     const std::string spool = optind < argc ? argv[optind] : "-";
 
     int input = STDIN_FILENO;
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
         if (input < 0) return program.fail(spool + ": " + std::strerror(errno));
     }
     if (output.empty() && ::isatty(STDOUT_FILENO)) {
-        return program.fail("standard output is a terminal: give -o FILE.pdf or a pipe");
+        return program.fail(_("standard output is a terminal: give -o FILE.pdf or a pipe"));
     }
     layout.title = spool == "-" ? "KARTOLINO" : "KARTOLINO: " + spool;
 
@@ -106,14 +109,14 @@ int main(int argc, char** argv) {
                 if (++warned <= firstWarnings) program.warn(describe(s));
             });
         if (warned > firstWarnings) {
-            program.warn(std::to_string(warned - firstWarnings) +
-                         " more unknown escape sequences skipped");
+            program.warn(formatted(_("%llu more unknown escape sequences skipped"),
+                                   static_cast<unsigned long long>(warned - firstWarnings)));
         }
         if (summary.pages == 0) {
             out.discard();
-            return program.fail(summary.bytesRead == 0 ? "the input is empty: no PDF written"
-                                                       : "nothing printable in the input: no "
-                                                         "PDF written");
+            return program.fail(summary.bytesRead == 0
+                                    ? _("the input is empty: no PDF written")
+                                    : _("nothing printable in the input: no PDF written"));
         }
         if (!out.commit()) return program.fail(out.error());
     } catch (const std::exception& e) {

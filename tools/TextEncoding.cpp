@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Cp437.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -80,9 +81,9 @@ bool isValidUtf8(std::string_view text) noexcept {
 
 std::string sizeText(std::size_t bytes) {
     constexpr std::size_t kib = 1024, mib = kib * kib;
-    if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
-    if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes >= mib && bytes % mib == 0) return formatted(_("%zu MiB"), bytes / mib);
+    if (bytes >= kib && bytes % kib == 0) return formatted(_("%zu KiB"), bytes / kib);
+    return formatted(P_("%zu byte", "%zu bytes", bytes), bytes);
 }
 
 namespace {

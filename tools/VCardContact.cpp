@@ -1,6 +1,7 @@
 #include "tools/VCardContact.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "tools/TextEncoding.h"
@@ -80,15 +81,23 @@ void contactOfCard(const VCard& card, Contact& out, std::vector<std::string_view
                 unused->push_back(name);
             continue;
         }
-        std::optional<std::string> value =
-            decodedValue(property.value, codingOf(property.parameters), &why);
-        if (!value) {
-            out.unplaced.push_back({{property.value, name}, why});
-            continue;
+        // Most values are UTF-8 as they stand, and are read where they stand.
+        std::string_view value = property.value;
+        std::optional<std::string> decoded;
+        if (const ValueCoding coding = codingOf(property.parameters);
+            coding.encoding != ValueEncoding::plain || !isValidUtf8(value)) {
+            decoded = decodedValue(property.value, coding, &why);
+            if (!decoded) {
+                out.unplaced.push_back({{property.value, name}, why});
+                continue;
+            }
+            value = *decoded;
         }
-        auto text = [&] { return ContactValue{unescapeText(*value), name}; };
+        auto text = [&] { return ContactValue{unescapeText(value), name}; };
+        std::array<std::string_view, 7> parts{};  // of N, ORG and ADR, split once
+        if (name == "N" || name == "ORG" || name == "ADR") componentsOf(value, parts);
         auto part = [&](std::size_t index, std::string_view between) {
-            return ContactValue{component(*value, index, between), name};
+            return ContactValue{component(parts[index], 0, between), name};
         };
         if (name == "N") {
             out.familyName = part(0, " ");
@@ -101,10 +110,10 @@ void contactOfCard(const VCard& card, Contact& out, std::vector<std::string_view
         } else if (name == "ORG") {
             out.organisation = part(0, " ");
         } else if (name == "KIND") {
-            out.isOrganisation = lowerCasedIs(*value, "org");
-            out.isPlace = lowerCasedIs(*value, "location");
+            out.isOrganisation = lowerCasedIs(value, "org");
+            out.isPlace = lowerCasedIs(value, "location");
         } else if (name == "X-ABSHOWAS") {
-            out.isOrganisation = lowerCasedIs(*value, "company");
+            out.isOrganisation = lowerCasedIs(value, "company");
         } else if (name == "ADR") {
             const Kinds kinds = kindsOf(property);
             PostalAddress address;

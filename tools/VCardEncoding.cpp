@@ -9,23 +9,21 @@ namespace kartolino::tools {
 
 namespace {
 
-Charset charsetNamed(std::string_view name) {
-    const std::string lower = lowerCased(name);
+Charset charsetNamed(std::string_view name) noexcept {
     for (std::string_view utf8 : {"utf-8", "utf8"})
-        if (lower == utf8) return Charset::utf8;
+        if (lowerCasedIs(name, utf8)) return Charset::utf8;
     for (std::string_view latin :
          {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "windows-1252", "cp1252"})
-        if (lower == latin) return Charset::latin1;
+        if (lowerCasedIs(name, latin)) return Charset::latin1;
     for (std::string_view ascii : {"us-ascii", "ascii"})
-        if (lower == ascii) return Charset::ascii;
+        if (lowerCasedIs(name, ascii)) return Charset::ascii;
     return Charset::other;
 }
 
-std::optional<ValueEncoding> encodingNamed(std::string_view name) {
-    const std::string lower = lowerCased(name);
-    if (lower == "quoted-printable") return ValueEncoding::quotedPrintable;
-    if (lower == "base64" || lower == "b") return ValueEncoding::base64;
-    if (lower == "8bit" || lower == "7bit") return ValueEncoding::plain;
+std::optional<ValueEncoding> encodingNamed(std::string_view name) noexcept {
+    if (lowerCasedIs(name, "quoted-printable")) return ValueEncoding::quotedPrintable;
+    if (lowerCasedIs(name, "base64") || lowerCasedIs(name, "b")) return ValueEncoding::base64;
+    if (lowerCasedIs(name, "8bit") || lowerCasedIs(name, "7bit")) return ValueEncoding::plain;
     return std::nullopt;
 }
 
@@ -91,25 +89,36 @@ ValueCoding codingOf(const VCardParameters& parameters) {
 }
 
 VCardParameters parametersOfLine(std::string_view line) {
-    const std::string_view head = headOf(line);
     VCardParameters parameters;
+    parametersOfLine(line, parameters);
+    return parameters;
+}
+
+void parametersOfLine(std::string_view line, VCardParameters& into) {
+    const std::string_view head = headOf(line);
+    std::size_t used = 0;
     std::size_t semicolon = findOutsideQuotes(head, ';');
     while (semicolon != std::string_view::npos) {
         const std::size_t next = findOutsideQuotes(head, ';', semicolon + 1);
         const std::string_view parameter = head.substr(semicolon + 1, next - semicolon - 1);
+        if (used == into.size()) into.emplace_back();
+        auto& [name, value] = into[used++];
         const std::size_t equals = parameter.find('=');
         if (equals == std::string_view::npos) {
-            parameters.emplace_back("TYPE", std::string(parameter));
+            name.assign("TYPE");
+            value.assign(parameter);
         } else {
-            std::string name = upperCased(parameter.substr(0, equals));
-            std::string_view value = parameter.substr(equals + 1);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            parameters.emplace_back(std::move(name), std::string(value));
+            name.assign(parameter.substr(0, equals));
+            for (char& c : name)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            std::string_view text = parameter.substr(equals + 1);
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+                text = text.substr(1, text.size() - 2);
+            value.assign(text);
         }
         semicolon = next;
     }
-    return parameters;
+    into.resize(used);
 }
 
 ValueCoding codingOfLine(std::string_view line) {

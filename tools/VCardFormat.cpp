@@ -173,6 +173,14 @@ std::string component(std::string_view value, std::size_t index, std::string_vie
     return out;
 }
 
+void componentsOf(std::string_view value, std::span<std::string_view> parts) {
+    std::size_t at = 0;
+    forEachUnescaped(value, ';', [&](std::string_view part) {
+        if (at < parts.size()) parts[at++] = part;
+    });
+    for (; at < parts.size(); ++at) parts[at] = {};
+}
+
 VCardReader::VCardReader(Card card, std::size_t longest)
     : card_(std::move(card)), longest_(longest) {}
 
@@ -259,34 +267,17 @@ void VCardReader::tooLong(long line) const {
                                sizeText(longest_).c_str()));
 }
 
-namespace {
-
-// Whether a content line names the character set of its value (CHARSET=ISO-8859-1), which
-// decodedValue converts it from; the others are in the file's encoding.
-bool namesCharacterSet(std::string_view line) {
-    const std::string_view head = line.substr(0, findOutsideQuotes(line, ':'));
-    return head.find(';') != std::string_view::npos &&
-           codingOfLine(head).charset != Charset::unnamed;
-}
-
-}  // namespace
-
 void VCardReader::logicalLine(std::string_view raw) {
     if (raw.find_first_not_of(" \t") == std::string_view::npos) return;
-    std::string_view line = raw;
-    if (!namesCharacterSet(raw) && !decoder_.decode(line, converted_)) {
-        throw VCardError(VCardError::At::line, logicalLine_,
-                         _("the text is not valid UTF-8, although earlier text was"));
-    }
-    std::size_t colon = findOutsideQuotes(line, ':');
+    std::size_t colon = findOutsideQuotes(raw, ':');
     if (colon == std::string_view::npos) return;  // not a content line
-    std::string_view head = line.substr(0, colon);
-    std::string_view value = line.substr(colon + 1);
+    std::string_view head = raw.substr(0, colon);
     std::string_view name = head.substr(0, head.find(';'));
     if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos)
         name.remove_prefix(dot + 1);  // the group, as in "item1.TEL"
+    const std::string_view rawValue = raw.substr(colon + 1);
 
-    if (lowerCasedIs(name, "begin") && lowerCasedIs(value, "vcard")) {
+    if (lowerCasedIs(name, "begin") && lowerCasedIs(rawValue, "vcard")) {
         if (inCard_) throw VCardError(VCardError::At::card, current_.number, noEnd());
         inCard_ = true;
         current_.number = ++cards_;
@@ -294,7 +285,7 @@ void VCardReader::logicalLine(std::string_view raw) {
         cardBytes_ = 0;
         return;
     }
-    if (lowerCasedIs(name, "end") && lowerCasedIs(value, "vcard")) {
+    if (lowerCasedIs(name, "end") && lowerCasedIs(rawValue, "vcard")) {
         if (!inCard_) return;
         inCard_ = false;
         current_.properties.resize(used_);
@@ -313,9 +304,24 @@ void VCardReader::logicalLine(std::string_view raw) {
     // The properties of the card before are filled anew, their room kept.
     if (used_ == current_.properties.size()) current_.properties.emplace_back();
     VCardProperty& property = current_.properties[used_++];
-    property.name = upperCased(name);
-    property.value.assign(value);
-    property.parameters = parametersOfLine(head);
+    property.name.assign(name);
+    for (char& c : property.name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    parametersOfLine(head, property.parameters);
+    // A line that names the character set of its value keeps its bytes for the value's decoding
+    // (decodedValue); the others are in the file's encoding, which they tell.
+    std::string_view line = raw;
+    if (codingOf(property.parameters).charset == Charset::unnamed) {
+        if (!decoder_.decode(line, converted_)) {
+            throw VCardError(VCardError::At::line, logicalLine_,
+                             _("the text is not valid UTF-8, although earlier text was"));
+        }
+        if (line.data() != raw.data()) {  // converted: the parameters may hold such text too
+            colon = findOutsideQuotes(line, ':');
+            parametersOfLine(line.substr(0, colon), property.parameters);
+        }
+    }
+    property.value.assign(line.substr(colon + 1));
 }
 
 const char* VCardReader::noEnd() noexcept {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,5 +86,8 @@ class VCardReader {
 // `between`.
 std::string unescapeText(std::string_view value);
 std::string component(std::string_view value, std::size_t index, std::string_view between);
+// The components of a structured value, split at the ";" that no backslash escapes, their
+// escapes kept, into `parts` (the first parts.size() of them; the others are empty).
+void componentsOf(std::string_view value, std::span<std::string_view> parts);
 
 }  // namespace kartolino::tools

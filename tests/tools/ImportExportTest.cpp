@@ -461,6 +461,56 @@ TEST(Import, RowsMadeOnHelpersGiveWhatOneReadingInOrderGives) {
     EXPECT_FALSE(mixed.exists("KUNDEN.ETT"));
 }
 
+// The rows of the program's own layout whose values fit as they are go straight into their
+// records; a column that the fitting needs ("Firma") makes every row go through it. Both give
+// the same records and say the same, also for rows at every edge of "as they are".
+TEST(Import, OwnRowsStoredAsTheyAreGiveWhatTheFittingGives) {
+    using Row = std::vector<std::string>;  // the eleven fields, and what lies beyond the header
+    const Row rows[] = {
+        {"Max", "Muster", "Hauptstraße 5", "7000", "Stuttgart", "0711/1", "72123", "0711/1", "eins",
+         "zwei", "drei"},                                        // phone and fax one
+        {"Jürgen", "Möller", "Hauptstraße 5", "50667", "Köln"},  // five digits
+        {"Max ", "Muster"},                                      // a blank at its end
+        {" Max", "Muster", "  "},                                // blanks only
+        {"Mu\u0308ller", "Ma\u00dfer", "a\tb"},                  // an accent, a tab
+        {"Hans-Jürgen Maß", "Müller-Lüdensch", "Königstraße 123, Hinterhaus li", "7000",
+         "Schwäbisch Gmün", "07171/123456", "7248123 abcd", "07171/123457"},  // full fields
+        {"Hans-Jürgen Maßx", "Müller-Lüdenschx", "", "12345"},                // one too many
+        {"Łukasz", "Nowak"},                                                  // a character lacking
+        {},                                                                   // empty
+        {"", "", "", "", "", "", "", "", "", "", "", "nur jenseits der Kopfzeile"},
+        {"Eva", "", "", "", "", "", "", "", "", "", "", "ein Wert jenseits"},
+    };
+    auto csvOf = [](const Row& row) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            line += (i > 0 ? "," : "") + ("\"" + row[i] + "\"");
+        return line + "\n";
+    };
+    const Row header = {"Vorname",     "Nachname",    "Straße",     "PLZ",
+                        "Ort",         "Telefon",     "Telex",      "Telefax",
+                        "Bemerkung 1", "Bemerkung 2", "Bemerkung 3"};
+    Row withFirm = header;
+    withFirm.push_back("Firma");
+    std::string own = csvOf(header), fitted = csvOf(withFirm);
+    for (Row row : rows) {
+        row.resize(std::max<std::size_t>(row.size(), 1));
+        own += csvOf(row);
+        row.resize(std::max<std::size_t>(row.size(), 11));
+        row.insert(row.begin() + 11, "");  // no firm
+        fitted += csvOf(row);
+    }
+    ImportOptions options;
+    options.fit = true;
+    TempDirectory a, b;
+    SharedImport straight = importInPieces(a, own, options);
+    SharedImport throughFitting = importInPieces(b, fitted, options);
+    EXPECT_EQ(straight.failure, "");
+    EXPECT_EQ(straight.messages, throughFitting.messages);
+    EXPECT_EQ(a.read("KUNDEN.ETT"), b.read("KUNDEN.ETT"));
+    EXPECT_EQ(a.read("KUNDEN.ETT").size(), 9u * addressRecordLength) << "the empty rows skipped";
+}
+
 TEST(Import, RefusalsInManyPiecesAreNamedInTheirOrderAndCountedOnce) {
     std::string csv = "Vorname,Ort\n";
     for (int i = 2; i <= 100; ++i)
