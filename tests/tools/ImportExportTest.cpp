@@ -266,6 +266,61 @@ TEST(Import, FitCutsTextAtAWordAndTellsWhat) {
               recordOf({"Eva", "Maier", "", "", "Neustadt an der", "", "", "", "", "", ""}));
 }
 
+// The tools speak German where the environment asks for it (also with a language whose locale
+// is not installed, and through LANGUAGE under a locale other than C), English otherwise:
+// their help, their refusals, the summary.
+TEST(ExportImport, TheToolsSpeakGermanUnderAGermanLocaleAndEnglishOtherwise) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    dir.write("lang.csv", "Vorname,Nachname,Ort\nEva,Maier,Neustadt an der Weinstraße\n");
+    struct Language {
+        std::vector<std::string> environment;
+        bool german;
+    };
+    const Language languages[] = {
+        {{}, false},
+        {{"LANGUAGE=de"}, true},  // and LC_ALL=C.UTF-8
+        {{"LC_ALL", "LANG=de_DE.UTF-8"}, true},
+        {{"LC_ALL", "LC_MESSAGES=de_AT.UTF-8", "LANG=en_GB.UTF-8"}, true},
+        {{"LC_ALL=C", "LANGUAGE=de"}, false},  // C is English whatever LANGUAGE says
+        {{"LC_ALL", "LANG=fr_FR.UTF-8"}, false},
+    };
+    for (const Language& l : languages) {
+        SCOPED_TRACE(testing::PrintToString(l.environment));
+        ToolRun help = runTool(importTool, {"--help"}, dir.path, "", l.environment);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with(l.german ? "Aufruf: kartolino-import NAME DATEI "
+                                                  : "usage: kartolino-import NAME FILE "))
+            << help.out;
+        ToolRun refused = runTool(importTool, {"kunden", "lang.csv"}, dir.path, "", l.environment);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  l.german
+                      ? "kartolino-import: Zeile 2: Ort \"Neustadt an der Weinstraße\": hat 26 "
+                        "Zeichen, das Feld fasst 15\n"
+                        "kartolino-import: 1 Wert passt nicht (--fit bringt ihn unter): "
+                        "nichts importiert, KUNDEN.ETT ist unverändert\n"
+                      : "kartolino-import: line 2: Ort \"Neustadt an der Weinstraße\": has 26 "
+                        "characters, the field holds 15\n"
+                        "kartolino-import: 1 value does not fit (--fit fits it in): nothing "
+                        "imported, KUNDEN.ETT is unchanged\n");
+        ToolRun badOption =
+            runTool(exportTool, {"kunden", "--header", "fr"}, dir.path, "", l.environment);
+        EXPECT_EQ(badOption.status, exitStatus::usage);
+        EXPECT_TRUE(badOption.err.starts_with(l.german
+                                                  ? "kartolino-export: --header nimmt en, de, "
+                                                  : "kartolino-export: --header takes en, de, "))
+            << badOption.err;
+    }
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
+    for (const std::string& tool : {importTool, exportTool, std::string(KARTOLINO_PDF_TOOL)}) {
+        ToolRun version = runTool(tool, {"--version"}, dir.path);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::filesystem::path(tool).filename().string() + " (KARTOLINO) " +
+                                   KARTOLINO_TOOLS_VERSION + "\n");
+    }
+}
+
 // Runs `work` in a child process; its exit status.
 int inChild(const std::function<int()>& work) {
     pid_t child = ::fork();
