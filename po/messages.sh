@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The messages of kartolino-pdf, kartolino-export and kartolino-import, as the sources mark them
 # (_, N_ and P_ in tools/*.cpp), against their German in po/de.po.
-#   po/messages.sh          merges new messages into de.po (to be translated there)
+#   po/messages.sh          merges new messages into de.po (to be translated there) and drops
+#                           those that the sources no longer have
 #   po/messages.sh --check  fails unless de.po has the German of every message and of no other
 set -euo pipefail
 po=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +15,7 @@ trap 'rm -f "$template"' EXIT
 if [ "${1:-}" != --check ]; then
     msgmerge --quiet --update --backup=none --no-wrap --no-location --sort-output \
         "$po/de.po" "$template"
+    msgattrib --no-obsolete --no-wrap --sort-output -o "$po/de.po" "$po/de.po"
     exit 0
 fi
 failures=0

@@ -787,7 +787,7 @@ ImportSummary importAddresses(NamedAddressFile& file, int input, std::string_vie
     if (const std::string entry = file.existingEntry(); !entry.empty()) old.emplace(file, entry);
     const std::string shown = old ? old->shown() : shownName(file.name());
     const std::string nothing =
-        options.dryRun ? formatted(_("a dry run: %s is as it was"), shown.c_str())
+        options.dryRun ? std::string(_("a dry run, nothing written"))
         : old          ? formatted(_("nothing imported, %s is unchanged"), shown.c_str())
                        : formatted(_("nothing imported, %s was not made"), shown.c_str());
     const std::function<void()> between = stopWhenAsked(stop, nothing);

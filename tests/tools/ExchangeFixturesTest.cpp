@@ -250,5 +250,30 @@ TEST(ExchangeFixtures, TheImportStoresEachExportWithFitRefusesItWithoutAndADryRu
     }
 }
 
+// --address takes the address of that kind whole, where a contact has one.
+TEST(ExchangeFixtures, AddressTakesTheNamedKindWhole) {
+    const std::string tool = KARTOLINO_IMPORT_TOOL;
+    kartolino::test::TempDirectory dir;
+    dir.write("google.csv", test::fixture("google-older.csv"));
+    const kartolino::test::ToolRun run = kartolino::test::runTool(
+        tool, {"kunden", "google.csv", "--fit", "--address", "work"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("line 2: Address 1 - Street \"Domkloster 4, 50667 Köln\": the work "
+                           "address is stored, of 2"),
+              std::string::npos)
+        << run.err;
+    const std::string records = dir.read("KUNDEN.ETT");
+    ASSERT_EQ(records.size(), 3u * addressRecordLength);
+    EXPECT_EQ(records.substr(0, addressRecordLength),
+              kartolino::test::recordOf({"Jürgen", "Möller", "Domkloster 4", "", "50667 Köln",
+                                         "0221 123456", "", "",
+                                         "E-Mail: juergen.moeller@example.de; Mobil: 0170 1234567",
+                                         "Adresse 2: Hauptstraße 5, 50667 Köln", ""}));
+    EXPECT_EQ(
+        kartolino::test::runTool(tool, {"kunden", "google.csv", "--address", "holiday"}, dir.path)
+            .status,
+        2);
+}
+
 }  // namespace
 }  // namespace kartolino::tools
