@@ -85,6 +85,9 @@ StoredText storedText(std::string_view utf8) {
 // or accents to compose, no blank at its end, no more than `width` of them.
 bool isPlain(std::string_view value, std::size_t width) noexcept {
     if (!value.empty() && value.back() == ' ') return false;
+    // Printable ASCII, as most values are, a byte a character.
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return value.size() <= width;
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < value.size(); ++count) {
         if (count == width) return false;
@@ -161,11 +164,11 @@ std::string remarkName(std::size_t slot) {
     return formatted(_("remark %zu"), slot + 1);
 }
 
-// "the home address is stored, of 2".
+// "of 2 addresses the home one is stored".
 std::string takenWhy(Place place, std::size_t of) {
-    const char* message = N_("the other address is stored, of %zu");
-    if (place == Place::home) message = N_("the home address is stored, of %zu");
-    if (place == Place::work) message = N_("the work address is stored, of %zu");
+    const char* message = N_("of %zu addresses another one is stored");
+    if (place == Place::home) message = N_("of %zu addresses the home one is stored");
+    if (place == Place::work) message = N_("of %zu addresses the work one is stored");
     return formatted(_(message), of);
 }
 

@@ -253,11 +253,7 @@ struct Tellings {
         told.clear();
         skipped = moved = cut = leftOut = postCodesInCity = 0;
     }
-    void add(const Tellings& more, long numberBase) {
-        for (Told t : more.told) {
-            t.number += numberBase;
-            told.push_back(std::move(t));
-        }
+    void addCounts(const Tellings& more) noexcept {
         skipped += more.skipped;
         moved += more.moved;
         cut += more.cut;
@@ -344,15 +340,14 @@ class RecordCollector {
                 continue;
             report_(numbered(kind, t.number + numberBase) + ": " + describe(t.report));
         }
-        Tellings counts = tellings;
-        counts.told.clear();
-        all_.add(counts, 0);
+        all_.addCounts(tellings);
     }
 
     NewRecords& records_;
     const ImportOptions& options_;
     const Report& report_;
-    Tellings one_, all_;  // of the card, and the counts of all
+    Tellings one_;  // of the card
+    Tellings all_;  // the counts of all
     std::vector<FieldProblem> problems_;
     std::int64_t refusals_ = 0;
 };

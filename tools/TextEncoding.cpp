@@ -24,17 +24,25 @@ constexpr std::array<char32_t, 32> windows1252High = {
 }  // namespace
 
 // Eight bytes at a time: every field of every imported row goes through here.
-bool isAscii(std::string_view text) noexcept {
+namespace {
+
+// The length of the ASCII text that `text` begins with, eight bytes at a time.
+std::size_t asciiPrefix(std::string_view text) noexcept {
     constexpr std::uint64_t highBits = 0x8080808080808080;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof word);
-        if ((word & highBits) != 0) return false;
+        if ((word & highBits) != 0) break;
     }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    return true;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+bool isAscii(std::string_view text) noexcept {
+    return asciiPrefix(text) == text.size();
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -76,7 +84,7 @@ bool lowerCasedIs(std::string_view text, std::string_view lower) noexcept {
 }
 
 bool isValidUtf8(std::string_view text) noexcept {
-    return cp437::isWellFormedUtf8(text);
+    return cp437::isWellFormedUtf8(text.substr(asciiPrefix(text)));
 }
 
 std::string sizeText(std::size_t bytes) {

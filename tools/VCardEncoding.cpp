@@ -66,7 +66,8 @@ std::size_t findOutsideQuotes(std::string_view text, char c, std::size_t from) n
 
 ValueCoding codingOf(const VCardParameters& parameters) {
     ValueCoding coding;
-    for (const auto& [name, value] : parameters) {
+    for (const auto& [parameter, value] : parameters) {
+        const std::string_view name = parameter;  // compared by length first
         if (name == "CHARSET") {
             coding.charsetName = value;
             coding.charset = charsetNamed(value);
@@ -95,7 +96,10 @@ VCardParameters parametersOfLine(std::string_view line) {
 }
 
 void parametersOfLine(std::string_view line, VCardParameters& into) {
-    const std::string_view head = headOf(line);
+    parametersOfHead(headOf(line), into);
+}
+
+void parametersOfHead(std::string_view head, VCardParameters& into) {
     std::size_t used = 0;
     std::size_t semicolon = findOutsideQuotes(head, ';');
     while (semicolon != std::string_view::npos) {

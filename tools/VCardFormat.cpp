@@ -307,7 +307,7 @@ void VCardReader::logicalLine(std::string_view raw) {
     property.name.assign(name);
     for (char& c : property.name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    parametersOfLine(head, property.parameters);
+    parametersOfHead(head, property.parameters);
     // A line that names the character set of its value keeps its bytes for the value's decoding
     // (decodedValue); the others are in the file's encoding, which they tell.
     std::string_view line = raw;
@@ -318,7 +318,7 @@ void VCardReader::logicalLine(std::string_view raw) {
         }
         if (line.data() != raw.data()) {  // converted: the parameters may hold such text too
             colon = findOutsideQuotes(line, ':');
-            parametersOfLine(line.substr(0, colon), property.parameters);
+            parametersOfHead(line.substr(0, colon), property.parameters);
         }
     }
     property.value.assign(line.substr(colon + 1));

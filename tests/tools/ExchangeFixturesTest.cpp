@@ -258,8 +258,8 @@ TEST(ExchangeFixtures, AddressTakesTheNamedKindWhole) {
     const kartolino::test::ToolRun run = kartolino::test::runTool(
         tool, {"kunden", "google.csv", "--fit", "--address", "work"}, dir.path);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("line 2: Address 1 - Street \"Domkloster 4, 50667 Köln\": the work "
-                           "address is stored, of 2"),
+    EXPECT_NE(run.err.find("line 2: Address 1 - Street \"Domkloster 4, 50667 Köln\": of 2 "
+                           "addresses the work one is stored"),
               std::string::npos)
         << run.err;
     const std::string records = dir.read("KUNDEN.ETT");
