@@ -29,12 +29,10 @@ ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& opti
         out.clear();
     };
     if (options.byteOrderMark) out += "\xEF\xBB\xBF";
-    std::vector<std::string> fields;  // of a CSV row, their room kept from row to row
-    if (options.format == ExchangeFormat::csv) {
-        for (std::string_view heading : exportHeadings(options.header))
-            fields.emplace_back(heading);
-        appendCsvRow(out, fields, options.separator);
-    }
+    std::vector<std::string_view> fields;  // of a CSV row
+    std::string notes;                     // and its room for the remarks as one note
+    if (options.format == ExchangeFormat::csv)
+        appendCsvRow(out, exportHeadings(options.header), options.separator);
 
     const auto length = static_cast<std::size_t>(addressRecordLength);
     std::vector<char> block(recordsPerRead * length);
@@ -57,7 +55,7 @@ ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& opti
                 continue;
             }
             if (options.format == ExchangeFormat::csv) {
-                exportRow(text, options.header, fields);
+                exportRow(text, options.header, fields, notes);
                 appendCsvRow(out, fields, options.separator);
             } else {
                 appendVCard(out, text);

@@ -54,10 +54,13 @@ char separatorOf(std::string_view header) {
 
 }  // namespace
 
-void appendCsvRow(std::string& out, std::span<const std::string> fields, char separator) {
+namespace {
+
+template <class Text>
+void appendRow(std::string& out, std::span<const Text> fields, char separator) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += separator;
-        const std::string& field = fields[i];
+        const std::string_view field = fields[i];
         if (std::none_of(field.begin(), field.end(), [separator](char c) {
                 return c == separator || c == quote || c == '\r' || c == '\n';
             })) {
@@ -72,6 +75,16 @@ void appendCsvRow(std::string& out, std::span<const std::string> fields, char se
         out += quote;
     }
     out += "\r\n";
+}
+
+}  // namespace
+
+void appendCsvRow(std::string& out, std::span<const std::string> fields, char separator) {
+    appendRow(out, fields, separator);
+}
+
+void appendCsvRow(std::string& out, std::span<const std::string_view> fields, char separator) {
+    appendRow(out, fields, separator);
 }
 
 CsvSharing CsvSharing::byProcessors() noexcept {
