@@ -1,7 +1,8 @@
 // vCards from someone else's address book, fed in pieces cut where the input says, with a short
 // longest line. The cards (their numbers and properties) and the refusal of a broken file, with
-// its card and text, are those of the same file fed whole; each card's address is made, and
-// what it leaves out is named in UTF-8 without a control character.
+// its card or line and text, are those of the same file fed whole; each card's address is made
+// as the import makes it, and every report names the values in UTF-8 without a control
+// character.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "fuzz/Fuzz.h"
+#include "tools/AddressFitting.h"
 #include "tools/TextEncoding.h"
+#include "tools/VCardContact.h"
 #include "tools/VCardFormat.h"
 
 namespace {
@@ -52,13 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(inPieces.byteOrderMark == atOnce.byteOrderMark);
 
     long number = 0;
-    CardAddress address;
+    Contact contact;
+    FittedAddress address;
     for (const VCard& card : inPieces.cards) {
         FUZZ_CHECK(card.number == ++number);
-        addressOfCard(card, address);
-        for (const std::string& leftOut : address.leftOut) {
-            FUZZ_CHECK(isValidUtf8(leftOut));
-            for (char c : leftOut) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+        contactOfCard(card, contact);
+        for (bool fit : {false, true}) {
+            fitContact(contact, {fit, {}}, address);
+            for (const FitReport& report : address.reports) {
+                const std::string told = describe(report);
+                FUZZ_CHECK(isValidUtf8(told));
+                for (char c : told) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+            }
         }
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "tools/AddressFiles.h"
 #include "tools/CommandLine.h"
 #include "tools/CsvFormat.h"
+#include "tools/Translation.h"
 #include "tools/VCardFormat.h"
 
 namespace kartolino::tools {
@@ -24,16 +25,14 @@ ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& opti
     std::string out;
     auto send = [&](bool always) {
         if (!always && out.size() < outputChunk) return;
-        if (!output(out)) throw ToolError(exitStatus::failed, "cannot write the output");
+        if (!output(out)) throw ToolError(exitStatus::failed, _("cannot write the output"));
         out.clear();
     };
     if (options.byteOrderMark) out += "\xEF\xBB\xBF";
-    if (options.format == ExchangeFormat::csv) {
-        AddressText header;
-        for (const FieldPlace& place : addressRecordLayout)
-            header[indexOf(place.field)] = fieldName(place.field);
-        appendCsvRow(out, header, options.separator);
-    }
+    std::vector<std::string_view> fields;  // of a CSV row
+    std::string notes;                     // and its room for the remarks as one note
+    if (options.format == ExchangeFormat::csv)
+        appendCsvRow(out, exportHeadings(options.header), options.separator);
 
     const auto length = static_cast<std::size_t>(addressRecordLength);
     std::vector<char> block(recordsPerRead * length);
@@ -44,21 +43,23 @@ ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& opti
         try {
             whole = input.getBlock(number + 1, block);
         } catch (const Failure& f) {
-            throw ToolError(exitStatus::failed,
-                            "cannot read the address file: " + failureText(f.number()));
+            throw ToolError(exitStatus::failed, formatted(_("cannot read the address file: %s"),
+                                                          failureText(f.number()).c_str()));
         }
         for (std::size_t i = 0; i < whole; ++i) {
             ++number;
             if (!textOfRecord(std::span<const char>(block.data() + i * length, length), text)) {
-                report("record " + std::to_string(number) +
-                       " holds control bytes, no address: skipped");
+                report(formatted(_("record %lld holds control bytes, no address: skipped"),
+                                 static_cast<long long>(number)));
                 ++summary.skipped;
                 continue;
             }
-            if (options.format == ExchangeFormat::csv)
-                appendCsvRow(out, text, options.separator);
-            else
+            if (options.format == ExchangeFormat::csv) {
+                exportRow(text, options.header, fields, notes);
+                appendCsvRow(out, fields, options.separator);
+            } else {
                 appendVCard(out, text);
+            }
             ++summary.written;
             send(false);
         }
@@ -67,8 +68,10 @@ ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& opti
     // The lock keeps writers away: the length is the one that was read.
     summary.tailBytes = input.length() % addressRecordLength;
     if (summary.tailBytes > 0) {
-        report("the file ends in " + std::to_string(summary.tailBytes) + " bytes after record " +
-               std::to_string(number) + " that are no whole record: skipped");
+        report(formatted(_("the file ends in %lld bytes after record %lld that are no whole "
+                           "record: skipped"),
+                         static_cast<long long>(summary.tailBytes),
+                         static_cast<long long>(number)));
     }
     send(true);
     return summary;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/RecordFile.h"
+#include "tools/ExportHeaders.h"
 
 namespace kartolino::tools {
 
@@ -16,6 +17,7 @@ struct ExportOptions {
     ExchangeFormat format = ExchangeFormat::csv;
     char separator = ',';
     bool byteOrderMark = false;  // for spreadsheets that take UTF-8 only with one
+    ExportHeader header = ExportHeader::fieldNames;  // of CSV: the headings and columns
 };
 
 struct ExportSummary {

@@ -7,6 +7,7 @@
 #include "platform/Cp437.h"
 #include "tools/ShownValue.h"
 #include "tools/TextEncoding.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -250,18 +251,18 @@ void storeRecord(const AddressValues& values, bool cut, std::span<char> record,
         }
         if (!missing && length <= width) continue;
         std::string what;
-        if (missing)
-            what = "holds " + quoted(shownValue(missingCharacters(value))) +
-                   ", which code page 437 lacks";
+        if (missing) {
+            what = formatted(_("holds %s, which code page 437 lacks"),
+                             quoted(shownValue(missingCharacters(value))).c_str());
+        }
         if (length > width) {
             if (!what.empty()) what += "; ";
-            what += "has " + std::to_string(length) + " characters, the field holds " +
-                    std::to_string(width);
+            what += formatted(_("has %zu characters, the field holds %zu"), length, width);
         }
         if (cut) {
             std::string_view stored(field, std::min(length, width));
             stored = stored.substr(0, stored.find_last_not_of(' ') + 1);
-            what += ": stored as " + quoted(cp437::toUtf8(stored));
+            what += formatted(_(": stored as %s"), quoted(cp437::toUtf8(stored)).c_str());
         }
         problems.push_back({place.field, std::string(value), what});
     }

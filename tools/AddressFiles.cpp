@@ -10,6 +10,7 @@
 #include "platform/Failure.h"
 #include "tools/CommandLine.h"
 #include "tools/ShownValue.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -33,9 +34,9 @@ std::string typedNameOf(std::string_view argument) {
 
 [[noreturn]] void badName(std::string_view typedName) {
     throw ToolError(exitStatus::usage,
-                    "\"" + shownValue(typedName) +
-                        "\" is no name of an address file: at most 8 characters, none of "
-                        "\" + , : ; < = > [ ] | / \\ . * ?");
+                    formatted(_("\"%s\" is no name of an address file: at most 8 characters, "
+                                "none of \" + , : ; < = > [ ] | / \\ . * ?"),
+                              shownValue(typedName).c_str()));
 }
 
 // The typed name (UTF-8) in code page 437, as the program would have it from the keyboard.
@@ -45,24 +46,26 @@ std::string codePageName(std::string_view typedName) {
         const std::size_t start = pos;
         const std::optional<std::uint8_t> byte = cp437::byteOf(cp437::decodeUtf8(typedName, pos));
         if (!byte) {
-            throw ToolError(exitStatus::usage,
-                            "\"" + shownValue(typedName) + "\" holds \"" +
-                                shownValue(typedName.substr(start, pos - start)) +
-                                "\", which code page 437 lacks: no name of an address file");
+            throw ToolError(
+                exitStatus::usage,
+                formatted(_("\"%s\" holds \"%s\", which code page 437 lacks: no name of an "
+                            "address file"),
+                          shownValue(typedName).c_str(),
+                          shownValue(typedName.substr(start, pos - start)).c_str()));
         }
         name += static_cast<char>(*byte);
     }
     return name;
 }
 
-// What a directory entry is when it is no regular file, for "... is a FIFO".
-const char* kindOf(mode_t mode) noexcept {
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "no regular file";
+// The message for a directory entry that is no regular file: "%s is a FIFO ...".
+const char* noFileMessage(mode_t mode) noexcept {
+    if (S_ISFIFO(mode)) return _("%s is a FIFO, not an address file");
+    if (S_ISDIR(mode)) return _("%s is a folder, not an address file");
+    if (S_ISCHR(mode)) return _("%s is a character device, not an address file");
+    if (S_ISBLK(mode)) return _("%s is a block device, not an address file");
+    if (S_ISSOCK(mode)) return _("%s is a socket, not an address file");
+    return _("%s is no regular file, not an address file");
 }
 
 }  // namespace
@@ -91,13 +94,14 @@ void NamedAddressFile::refuseIfNoFile(const std::string& entry) const {
     if (::fstatat(files_.descriptor(), onDisk.c_str(), &st, 0) == 0) {
         if (S_ISREG(st.st_mode)) return;
         throw ToolError(exitStatus::failed,
-                        shownName(entry) + " is " + kindOf(st.st_mode) + ", not an address file");
+                        formatted(noFileMessage(st.st_mode), shownName(entry).c_str()));
     }
     if (errno == ENOENT &&
         ::fstatat(files_.descriptor(), onDisk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        throw ToolError(exitStatus::failed, shownName(entry) +
-                                                " is a symbolic link that leads nowhere, not an "
-                                                "address file");
+        throw ToolError(exitStatus::failed,
+                        formatted(_("%s is a symbolic link that leads nowhere, not an address "
+                                    "file"),
+                                  shownName(entry).c_str()));
     }
 }
 
@@ -106,9 +110,9 @@ void NamedAddressFile::failedOpen(const std::string& entry, int failureNumber, i
     if (failureNumber == failure::writeProtected &&
         ::faccessat(files_.descriptor(), diskName(entry).c_str(), access, 0) == 0) {
         throw ToolError(exitStatus::fileInUse,
-                        shownName(entry) +
-                            " is in use by a running KARTOLINO: leave the function that works "
-                            "on it and try again");
+                        formatted(_("%s is in use by a running KARTOLINO: leave the function that "
+                                    "works on it and try again"),
+                                  shownName(entry).c_str()));
     }
     // Something other than a file may have taken the name since it was looked at.
     if (failureNumber == failure::pathNotFound) refuseIfNoFile(entry);
@@ -127,8 +131,9 @@ RecordFile NamedAddressFile::openLocked(const std::string& entry) {
 RecordFile NamedAddressFile::openForReading() {
     const std::string entry = existingEntry();
     if (entry.empty()) {
-        throw ToolError(exitStatus::failed, "there is no address file " + shownName(name_) +
-                                                " in " + files_.directory().string());
+        throw ToolError(exitStatus::failed,
+                        formatted(_("there is no address file %s in %s"), shownName(name_).c_str(),
+                                  files_.directory().c_str()));
     }
     // Looked at before it is opened: a FIFO's open would wait for a writer, a device's may do
     // something of its own.
@@ -148,19 +153,19 @@ std::string shownName(std::string_view name) {
 std::string failureText(int number) {
     switch (number) {
         case failure::diskFull:
-            return "the disk is full";
+            return _("the disk is full");
         case failure::badFileName:
-            return "bad file name";
+            return _("bad file name");
         case failure::writeProtected:
-            return "write-protected";
+            return _("write-protected");
         case failure::fileNotFound:
-            return "no such file";
+            return _("no such file");
         case failure::pathNotFound:
-            return "no such folder";
+            return _("no such folder");
         case failure::deviceIoError:
-            return "input/output error";
+            return _("input/output error");
         default:
-            return "failure " + std::to_string(number);
+            return formatted(_("failure %d"), number);
     }
 }
 

@@ -4,10 +4,13 @@
 #include <array>
 #include <initializer_list>
 #include <tuple>
+#include <unordered_set>
 
 #include "platform/AddressRecord.h"
 #include "platform/Cp437.h"
+#include "tools/ShownValue.h"
 #include "tools/TextEncoding.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -82,6 +85,9 @@ StoredText storedText(std::string_view utf8) {
 // or accents to compose, no blank at its end, no more than `width` of them.
 bool isPlain(std::string_view value, std::size_t width) noexcept {
     if (!value.empty() && value.back() == ' ') return false;
+    // Printable ASCII, as most values are, a byte a character.
+    if (std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return value.size() <= width;
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < value.size(); ++count) {
         if (count == width) return false;
@@ -138,21 +144,32 @@ std::u32string abbreviatedStreet(std::u32string_view chars) {
     return out;
 }
 
+// The characters of a value that a report shows: a remark's 60 and a few.
+constexpr std::size_t shownCharacters = 80;
+
+// A value in a report, with what could steer the terminal escaped.
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + shownValue(text, shownCharacters) + "\"";
 }
 
 std::string lengthWhy(std::size_t length, std::size_t width) {
-    return "has " + std::to_string(length) + " characters, the field holds " +
-           std::to_string(width);
+    return formatted(_("has %zu characters, the field holds %zu"), length, width);
 }
 
 std::string missingWhy(std::u32string_view missing) {
-    return "holds " + quoted(utf8Of(missing)) + ", which code page 437 lacks";
+    return formatted(_("holds %s, which code page 437 lacks"), quoted(utf8Of(missing)).c_str());
 }
 
 std::string remarkName(std::size_t slot) {
-    return "remark " + std::to_string(slot + 1);
+    return formatted(_("remark %zu"), slot + 1);
+}
+
+// "of 2 addresses the home one is stored".
+std::string takenWhy(Place place, std::size_t of) {
+    const char* message = N_("of %zu addresses another one is stored");
+    if (place == Place::home) message = N_("of %zu addresses the home one is stored");
+    if (place == Place::work) message = N_("of %zu addresses the work one is stored");
+    return formatted(_(message), of);
 }
 
 void appendJoined(std::string& out, std::string_view part, std::string_view between) {
@@ -164,6 +181,19 @@ void appendJoined(std::string& out, std::string_view part, std::string_view betw
 // Home before work before other, the kind that comes first before them all.
 int rankOfPlace(Place place, std::optional<Place> first) noexcept {
     return first && place == *first ? 0 : static_cast<int>(place) + 1;
+}
+
+// Sorts a list, equal ones kept in their order; a short one (a contact's few addresses or
+// telephones) without the buffer that std::stable_sort asks the heap for.
+template <class T, class Less>
+void sortStably(std::vector<T>& items, Less less) {
+    if (items.size() > 16) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i)
+        for (std::size_t j = i; j > 0 && less(items[j], items[j - 1]); --j)
+            std::swap(items[j], items[j - 1]);
 }
 
 // The lines of a text, ended by LF or CR LF; none for an empty text.
@@ -235,7 +265,7 @@ class Fitter {
         }
         out_.skipped = std::all_of(out_.text.begin(), out_.text.end(),
                                    [](const std::string& t) { return t.empty(); });
-        if (out_.skipped) report(Kind::skipped, {}, {}, {}, {}, "nothing to store: skipped");
+        if (out_.skipped) report(Kind::skipped, {}, {}, {}, {}, _("nothing to store: skipped"));
     }
 
   private:
@@ -277,7 +307,7 @@ class Fitter {
         }
         std::string stored = utf8Of(s.chars);
         if (!why.empty()) {
-            if (fit_) why += ": stored as " + quoted(stored);
+            if (fit_) why += formatted(_(": stored as %s"), quoted(stored).c_str());
             report(fit_ ? Kind::cut : Kind::problem, source, value, field, stored, why);
         }
         out_.text[indexOf(field)] = std::move(stored);
@@ -342,8 +372,8 @@ class Fitter {
         if (used == lines.size()) return;
         std::string rest;
         for (std::size_t i = used; i < lines.size(); ++i) appendJoined(rest, lines[i], " ");
-        const std::string why = "the notes have " + std::to_string(lines.size()) +
-                                " lines, the remarks hold " + std::to_string(used);
+        const std::string why =
+            formatted(_("the notes have %zu lines, the remarks hold %zu"), lines.size(), used);
         if (!fit_ || !last) {
             report(fit_ ? Kind::leftOut : Kind::problem, source, rest, {}, {}, why);
             return;
@@ -352,18 +382,19 @@ class Fitter {
         std::string joined = out_.text[indexOf(remarkFields[*last])];
         appendJoined(joined, rest, " ");
         report(Kind::moved, source, rest, remarkFields[*last], joined,
-               why + ": the rest joined to " + remarkName(*last));
+               why + formatted(_(": the rest joined to %s"), remarkName(*last).c_str()));
         text(remarkFields[*last], joined, source);
     }
 
     void names() {
         const Contact& c = contact_;
         for (const ContactValue* v : {&c.additionalNames, &c.prefix, &c.suffix})
-            if (!v->empty()) report(Kind::leftOut, v->source, v->text, {}, {}, "no field takes it");
+            if (!v->empty())
+                report(Kind::leftOut, v->source, v->text, {}, {}, _("no field takes it"));
         if (!c.givenName.empty() || !c.familyName.empty()) {
             text(Field::firstName, c.givenName);
             text(Field::lastName, c.familyName);
-        } else if (!c.fullName.empty() && !c.isOrganisation &&
+        } else if (!c.fullName.empty() && !c.isOrganisation && !c.isPlace &&
                    c.fullName.text != c.organisation.text) {
             // The full name's last word is the last name.
             const std::string& full = c.fullName.text;
@@ -377,13 +408,31 @@ class Fitter {
         } else if (!c.organisation.empty()) {
             text(Field::lastName, c.organisation);
             organisationIsName_ = true;
-        } else if (!c.fullName.empty()) {
+        } else if (!c.fullName.empty() && !(c.isPlace && repeatsAValue(c, c.fullName.text))) {
             text(Field::lastName, c.fullName);
         }
     }
 
+    // Whether a place's full name only repeats one of its values, as a card of an address
+    // without names shows it: its street and city, a number or a line of its note.
+    static bool repeatsAValue(const Contact& c, std::string_view name) {
+        for (const PostalAddress& a : c.addresses) {
+            std::string shown = a.street.text, city = a.postCode.text;
+            appendJoined(city, a.city.text, " ");
+            appendJoined(shown, city, ", ");
+            if (shown == name) return true;
+        }
+        for (const Phone& p : c.phones)
+            if (p.number.text == name) return true;
+        for (const ContactValue& note : c.notes)
+            for (std::string_view line : linesOf(note.text))
+                if (line == name) return true;
+        return false;
+    }
+
     void address() {
-        std::vector<const PostalAddress*> order;
+        thread_local std::vector<const PostalAddress*> order;  // its room kept: see sortStably
+        order.clear();
         for (const PostalAddress& a : contact_.addresses)
             if (holdsFieldAddress(a)) order.push_back(&a);
         auto rank = [&](const PostalAddress* a) {
@@ -391,22 +440,21 @@ class Fitter {
             return std::tuple(!chosen, preferenceRank(a->preference),
                               rankOfPlace(a->place, std::nullopt));
         };
-        std::stable_sort(
-            order.begin(), order.end(),
-            [&](const PostalAddress* a, const PostalAddress* b) { return rank(a) < rank(b); });
+        sortStably(order, [&](const PostalAddress* a, const PostalAddress* b) {
+            return rank(a) < rank(b);
+        });
         const PostalAddress* taken = order.empty() ? nullptr : order.front();
         int further = taken ? 1 : 0;  // the one taken is the first
         for (const PostalAddress& a : contact_.addresses) {
             if (&a == taken || a.empty()) continue;
             addressItems_.push_back({"Adresse " + std::to_string(++further), addressText(a),
-                                     sourceOf(a), true, "is a further address"});
+                                     sourceOf(a), true, _("is a further address")});
         }
         if (taken == nullptr) return;
         takenPlace_ = taken->place;
         if (order.size() > 1) {
             report(Kind::addressTaken, sourceOf(*taken), addressText(*taken), Field::street, {},
-                   "the " + std::string(placeName(taken->place)) + " address is stored, of " +
-                       std::to_string(order.size()));
+                   takenWhy(taken->place, order.size()));
         }
 
         std::string street = taken->street.text;
@@ -418,7 +466,7 @@ class Fitter {
                  taken->street.empty() ? taken->extended.source : taken->street.source);
             if (!taken->poBox.empty()) {
                 addressItems_.push_back({"Postfach", taken->poBox.text, taken->poBox.source, false,
-                                         "has no field beside the street"});
+                                         _("has no field beside the street")});
             }
         }
         postCodeAndCity(*taken);
@@ -427,7 +475,7 @@ class Fitter {
         if (!land.empty()) {
             landItem_ = Item{taken->country.empty() ? "Region" : "Land", land,
                              taken->country.empty() ? taken->region.source : taken->country.source,
-                             true, "has no field of its own"};
+                             true, _("has no field of its own")};
         }
     }
 
@@ -445,16 +493,16 @@ class Fitter {
         if (!city.chars.empty()) combined += U' ' + city.chars;
         if (combined.size() <= widthOf(Field::city)) {
             const std::string inCity = utf8Of(combined);
-            report(
-                Kind::postCodeInCity, a.postCode.source, a.postCode.text, Field::city, inCity,
-                "is longer than the post-code field: written before the city, " + quoted(inCity));
+            report(Kind::postCodeInCity, a.postCode.source, a.postCode.text, Field::city, inCity,
+                   formatted(_("is longer than the post-code field: written before the city, %s"),
+                             quoted(inCity).c_str()));
             text(Field::city, inCity, a.city.empty() ? a.postCode.source : a.city.source);
             return;
         }
-        const std::string why = lengthWhy(code.chars.size(), width) + ", and before the city it " +
-                                "makes " + std::to_string(combined.size()) +
-                                " characters, more than the city's " +
-                                std::to_string(widthOf(Field::city));
+        const std::string why =
+            lengthWhy(code.chars.size(), width) +
+            formatted(_(", and before the city it makes %zu characters, more than the city's %zu"),
+                      combined.size(), widthOf(Field::city));
         if (fit_) {
             items_.push_back({"PLZ", a.postCode.text, a.postCode.source, false, why});
         } else {
@@ -463,19 +511,37 @@ class Fitter {
         text(Field::city, a.city);
     }
 
+    // What a telephone is used for: two of one use and number are one telephone, while a line
+    // that is the phone and the fax is both.
+    static PhoneKind useOf(const Phone& phone) noexcept {
+        const PhoneKind kind = phone.kind;
+        return kind == PhoneKind::fax || kind == PhoneKind::telex ? kind : PhoneKind::voice;
+    }
+
     void phones() {
-        // A number that the contact has twice is one.
-        std::vector<const Phone*> phones;
+        // A number that the contact has twice is one. The room of the lists is kept, as the
+        // import fits a contact for every row.
+        thread_local std::vector<const Phone*> phones;
+        thread_local std::vector<char> done;
+        thread_local std::vector<std::size_t> order;
+        phones.clear();
+        std::unordered_set<std::string> seen;  // for a contact of very many, where they are
         for (const Phone& p : contact_.phones) {
-            const bool again = std::any_of(phones.begin(), phones.end(), [&](const Phone* q) {
-                return q->number.text == p.number.text;
-            });
-            if (!again && !p.number.empty()) phones.push_back(&p);
+            if (p.number.empty()) continue;
+            bool again = false;
+            if (contact_.phones.size() <= 16) {
+                again = std::any_of(phones.begin(), phones.end(), [&](const Phone* q) {
+                    return useOf(*q) == useOf(p) && q->number.text == p.number.text;
+                });
+            } else {
+                again = !seen.insert(static_cast<char>(useOf(p)) + p.number.text).second;
+            }
+            if (!again) phones.push_back(&p);
         }
-        std::vector<bool> done(phones.size(), false);
+        done.assign(phones.size(), false);
         auto into = [&](Field field, std::initializer_list<PhoneKind> kinds,
                         std::string_view label) {
-            std::vector<std::size_t> order;
+            order.clear();
             for (std::size_t i = 0; i < phones.size(); ++i)
                 if (std::find(kinds.begin(), kinds.end(), phones[i]->kind) != kinds.end())
                     order.push_back(i);
@@ -484,8 +550,7 @@ class Fitter {
                 return std::tuple(preferenceRank(p.preference), p.kind != PhoneKind::voice,
                                   rankOfPlace(p.place, takenPlace_));
             };
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+            sortStably(order, [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
             for (std::size_t i : order) {
                 done[i] = true;
                 if (number(field, phones[i]->number, label) != Outcome::moved) break;
@@ -500,7 +565,7 @@ class Fitter {
                 if (done[i] || (phones[i]->kind == PhoneKind::mobile) != mobiles) continue;
                 furtherPhones_.push_back({phoneLabel(*phones[i]), phones[i]->number.text,
                                           phones[i]->number.source, false,
-                                          "is a further telephone"});
+                                          _("is a further telephone")});
             }
         }
     }
@@ -514,12 +579,12 @@ class Fitter {
                 continue;
             seen.push_back(email.text);
             items_.push_back(
-                {"E-Mail", email.text, email.source, false, "has no field of its own"});
+                {"E-Mail", email.text, email.source, false, _("has no field of its own")});
         }
         for (Item& phone : furtherPhones_) items_.push_back(std::move(phone));
         if (!contact_.organisation.empty() && !organisationIsName_) {
             items_.push_back({"Firma", contact_.organisation.text, contact_.organisation.source,
-                              true, "has no field of its own"});
+                              true, _("has no field of its own")});
         }
         for (Item& item : addressItems_) items_.push_back(std::move(item));
         if (landItem_) items_.push_back(std::move(*landItem_));
@@ -558,13 +623,14 @@ class Fitter {
             }
             if (!into) {
                 report(Kind::leftOut, item.source, item.value, {}, {},
-                       why + ": no remark has room for it");
+                       why + _(": no remark has room for it"));
                 continue;
             }
             if (!held[*into].empty()) held[*into] += U"; ";
             held[*into] += s.chars;
             report(Kind::moved, item.source, item.value, remarkFields[*into], utf8Of(s.chars),
-                   why + ": moved to " + remarkName(*into) + " as " + quoted(utf8Of(s.chars)));
+                   why + formatted(_(": moved to %s as %s"), remarkName(*into).c_str(),
+                                   quoted(utf8Of(s.chars)).c_str()));
         }
         for (std::size_t slot = 0; slot < remarkCount; ++slot)
             if (!held[slot].empty()) out_.text[indexOf(remarkFields[slot])] = utf8Of(held[slot]);
@@ -587,7 +653,7 @@ class Fitter {
 
 std::string describe(const FitReport& report) {
     if (report.kind == Kind::skipped) return report.why;
-    std::string out = report.source.empty() ? std::string() : report.source + " ";
+    std::string out = report.source.empty() ? std::string() : shownValue(report.source) + " ";
     return out + quoted(report.value) + ": " + report.why;
 }
 
@@ -611,6 +677,10 @@ FittedAddress fitContact(const Contact& contact, const FitOptions& options) {
 
 std::size_t storedLength(std::string_view utf8) {
     return storedText(utf8).chars.size();
+}
+
+bool storedAsItIs(std::string_view utf8, Field field) noexcept {
+    return isPlain(utf8, widthOf(field));
 }
 
 }  // namespace kartolino::tools

@@ -76,4 +76,9 @@ void fitContact(const Contact& contact, const FitOptions& options, FittedAddress
 // The number of code page 437 characters that a field stores for a UTF-8 value.
 std::size_t storedLength(std::string_view utf8);
 
+// Whether a UTF-8 value goes into the field as it stands, with or without `fit`: the code page
+// has its characters, it holds no line break, tab or accent to compose and no blank at its
+// end, and the field has room for it.
+bool storedAsItIs(std::string_view utf8, Field field) noexcept;
+
 }  // namespace kartolino::tools

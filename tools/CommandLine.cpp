@@ -6,10 +6,16 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/Translation.h"
+
 namespace kartolino::tools {
 
 namespace {
 constexpr std::size_t bufferSize = 1 << 16;
+}
+
+Program::Program(std::string_view name, const char* usage) noexcept : name(name), usage(usage) {
+    chooseLanguage();
 }
 
 void Program::warn(std::string_view message) const {
@@ -24,8 +30,19 @@ int Program::fail(std::string_view message, int status) const {
 
 void Program::usageError(std::string_view message) const {
     if (!message.empty()) warn(message);
-    std::fputs(std::string(usage).c_str(), stderr);
+    std::fputs(_(usage), stderr);
     std::exit(exitStatus::usage);
+}
+
+int Program::help() const {
+    std::fputs(_(usage), stdout);
+    return exitStatus::ok;
+}
+
+int Program::version() const {
+    std::printf("%.*s (KARTOLINO) %s\n", static_cast<int>(name.size()), name.data(),
+                KARTOLINO_VERSION);
+    return exitStatus::ok;
 }
 
 int Program::number(const char* text, std::string_view option, int low, int high) const {
@@ -33,8 +50,8 @@ int Program::number(const char* text, std::string_view option, int low, int high
     errno = 0;
     long value = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || value < low || value > high) {
-        usageError(std::string(option) + " takes a number from " + std::to_string(low) + " to " +
-                   std::to_string(high));
+        usageError(formatted(_("%.*s takes a number from %d to %d"),
+                             static_cast<int>(option.size()), option.data(), low, high));
     }
     return static_cast<int>(value);
 }
@@ -72,27 +89,31 @@ void ToolOutput::discard() noexcept {
 // The message for what the output is, or for the first call that failed.
 bool ToolOutput::fail() {
     if (!error_.empty()) return false;
-    const std::string name = name_.empty() ? "standard output" : name_;
+    const std::string name = name_.empty() ? _("standard output") : name_;
     if (file_.error() != 0) {
         error_ = name + ": " + std::strerror(file_.error());
         return false;
     }
     using Kind = OutputFile::Kind;
-    const char* what = "neither a file nor a device";
+    const char* message =
+        N_("%s is neither a file nor a device: the output goes to a file, a FIFO or a character "
+           "device");
     switch (file_.kind()) {
         case Kind::folder:
-            what = "a folder";
+            message = N_("%s is a folder: the output goes to a file, a FIFO or a character device");
             break;
         case Kind::socket:
-            what = "a socket";
+            message = N_("%s is a socket: the output goes to a file, a FIFO or a character device");
             break;
         case Kind::blockDevice:
-            what = "a block device (a disk)";
+            message = N_(
+                "%s is a block device (a disk): the output goes to a file, a FIFO or a character "
+                "device");
             break;
         default:
             break;
     }
-    error_ = name + " is " + what + ": the output goes to a file, a FIFO or a character device";
+    error_ = formatted(_(message), name.c_str());
     return false;
 }
 

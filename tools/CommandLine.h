@@ -24,15 +24,24 @@ struct ToolError : std::runtime_error {
     int status;
 };
 
+// A tool's name and its usage, in English as the source has it (marked for the catalogue with
+// N_); made first thing in main, it chooses the language of the messages.
 struct Program {
+    Program(std::string_view name, const char* usage) noexcept;
+
     std::string_view name;
-    std::string_view usage;
+    const char* usage;
 
     void warn(std::string_view message) const;  // "name: message" on standard error
     int fail(std::string_view message, int status = exitStatus::failed) const;
+    // The usage in the user's language on standard error, after the message: exit status 2.
     [[noreturn]] void usageError(std::string_view message) const;
     // A whole number from `low` to `high`, else a usage error naming the option.
     int number(const char* text, std::string_view option, int low, int high) const;
+    // --help: the usage on standard output; --version: "kartolino-import (KARTOLINO) 1.0".
+    // Both give the exit status 0.
+    int help() const;
+    int version() const;
 };
 
 // Buffered output to standard output or to the file named with -o, written as the platform's

@@ -1,6 +1,7 @@
 #include "tools/ContactModel.h"
 
 #include "tools/TextEncoding.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -16,6 +17,7 @@ void Contact::clear() noexcept {
         v->source = {};
     }
     isOrganisation = false;
+    isPlace = false;
     addresses.clear();
     phones.clear();
     emails.clear();
@@ -72,14 +74,17 @@ struct KindNames {
     std::string_view name, german;
     int particularity;  // of two kinds that a label names the more particular counts: fax
 };
+// The names in English are those of the reports (translated where they are shown), the German
+// ones those of the remarks, which are German whatever the language of the messages.
 constexpr KindNames phoneKinds[] = {
-    {"phone", "Telefon", 0},  // voice
-    {"mobile", "Mobil", 1},  {"fax", "Telefax", 4}, {"pager", "Pager", 2}, {"telex", "Telex", 3},
+    {N_("phone"), "Telefon", 0},  // voice
+    {N_("mobile"), "Mobil", 1},  {N_("fax"), "Telefax", 4},
+    {N_("pager"), "Pager", 2},   {N_("telex"), "Telex", 3},
 };
 constexpr std::pair<std::string_view, std::string_view> places[] = {
-    {"home", "privat"},
-    {"work", "geschäftlich"},
-    {"other", ""},
+    {N_("home"), "privat"},
+    {N_("work"), "geschäftlich"},
+    {N_("other"), ""},
 };
 
 const KindNames& namesOf(PhoneKind kind) noexcept {

@@ -51,6 +51,7 @@ struct Contact {
     ContactValue fullName;  // the name as shown, where the parts may be missing
     ContactValue organisation;
     bool isOrganisation = false;  // the card says it stands for the organisation itself
+    bool isPlace = false;  // it stands for a place (KIND:location): its full name is no person's
     std::vector<PostalAddress> addresses;
     std::vector<Phone> phones;
     std::vector<ContactValue> emails;  // the preferred first

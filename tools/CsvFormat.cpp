@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "tools/Translation.h"
+
 namespace kartolino::tools {
 
 namespace {
@@ -52,10 +54,13 @@ char separatorOf(std::string_view header) {
 
 }  // namespace
 
-void appendCsvRow(std::string& out, std::span<const std::string> fields, char separator) {
+namespace {
+
+template <class Text>
+void appendRow(std::string& out, std::span<const Text> fields, char separator) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += separator;
-        const std::string& field = fields[i];
+        const std::string_view field = fields[i];
         if (std::none_of(field.begin(), field.end(), [separator](char c) {
                 return c == separator || c == quote || c == '\r' || c == '\n';
             })) {
@@ -70,6 +75,16 @@ void appendCsvRow(std::string& out, std::span<const std::string> fields, char se
         out += quote;
     }
     out += "\r\n";
+}
+
+}  // namespace
+
+void appendCsvRow(std::string& out, std::span<const std::string> fields, char separator) {
+    appendRow(out, fields, separator);
+}
+
+void appendCsvRow(std::string& out, std::span<const std::string_view> fields, char separator) {
+    appendRow(out, fields, separator);
 }
 
 CsvSharing CsvSharing::byProcessors() noexcept {
@@ -131,14 +146,14 @@ class CsvReader::Parser {
             refuse(std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(parsed),
                               '\n'),
                    csv_error(&parser_) == CSV_EPARSE
-                       ? "a quote in the middle of a field (a field with quotes must be enclosed "
-                         "in quotes, and its own quotes doubled)"
+                       ? _("a quote in the middle of a field (a field with quotes must be "
+                           "enclosed in quotes, and its own quotes doubled)")
                        : csv_strerror(csv_error(&parser_)));
         } else if (piece.inLongRow) {
             refuse(rowEnds_.empty() ? line_ : rowLine_, tooLong_.c_str());
         } else if (piece.last && csv_fini(&parser_, fieldDone, rowDone, this) != 0 && !stopped()) {
             refuse(lineOfOpenQuote(bytes),
-                   "a quoted field is not closed before the end of the file");
+                   _("a quoted field is not closed before the end of the file"));
         }
         piece.lines = line_;
     }
@@ -362,8 +377,8 @@ CsvReader::CsvReader(Row header, MakeWork makeWork, CsvSharing sharing)
     : header_(std::move(header)),
       makeWork_(std::move(makeWork)),
       sharing_(sharing),
-      tooLong_("a row longer than " + sizeText(sharing_.longestRow) +
-               ", far more than an address holds") {
+      tooLong_(formatted(_("a row longer than %s, far more than an address holds"),
+                         sizeText(sharing_.longestRow).c_str())) {
     sharing_.pieceBytes = std::max<std::size_t>(sharing_.pieceBytes, 1);
 }
 
@@ -400,7 +415,7 @@ void CsvReader::lookForHeader(bool atEnd) {
         markChecked_ = true;
         if (std::any_of(std::begin(utf16Marks), std::end(utf16Marks),
                         [&](std::string_view mark) { return rest_.starts_with(mark); })) {
-            throw CsvError(1, "the file is in UTF-16: save it as UTF-8 (\"CSV UTF-8\") instead");
+            throw CsvError(1, _("the file is in UTF-16: save it as UTF-8 (\"CSV UTF-8\") instead"));
         }
         if (rest_.starts_with(utf8Mark)) {
             byteOrderMark_ = true;

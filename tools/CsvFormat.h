@@ -19,6 +19,7 @@ namespace kartolino::tools {
 // One row: a field holding the separator, a quote, CR or LF is quoted, its quotes doubled;
 // the row ends with CR LF.
 void appendCsvRow(std::string& out, std::span<const std::string> fields, char separator);
+void appendCsvRow(std::string& out, std::span<const std::string_view> fields, char separator);
 
 // At the line of that number.
 struct CsvError : InputError {

@@ -112,7 +112,8 @@ PostCodeAndCity postCodeAndCity(std::string_view postCode, std::string_view city
     return {city.substr(0, digits), city.substr(digits + 1)};
 }
 
-void exportRow(const AddressText& address, ExportHeader header, std::vector<std::string>& fields) {
+void exportRow(const AddressText& address, ExportHeader header,
+               std::vector<std::string_view>& fields, std::string& notes) {
     auto field = [&](Field f) -> const std::string& { return address[indexOf(f)]; };
     const PostCodeAndCity place = postCodeAndCity(field(Field::postCode), field(Field::city));
     auto value = [&](Field f) -> std::string_view {
@@ -135,7 +136,7 @@ void exportRow(const AddressText& address, ExportHeader header, std::vector<std:
     // The remarks as lines of one note; empty ones at its end left out. Outlook is a Windows
     // program and ends its lines so.
     const std::string_view lineEnd = header == ExportHeader::outlook ? "\r\n" : "\n";
-    std::string notes;
+    notes.clear();
     const Field remarks[] = {Field::remark1, Field::remark2, Field::remark3};
     std::size_t lastRemark = 0;
     for (std::size_t i = 0; i < 3; ++i)
@@ -158,6 +159,13 @@ void exportRow(const AddressText& address, ExportHeader header, std::vector<std:
                 break;
         }
     }
+}
+
+void exportRow(const AddressText& address, ExportHeader header, std::vector<std::string>& fields) {
+    std::vector<std::string_view> views;
+    std::string notes;
+    exportRow(address, header, views, notes);
+    fields.assign(views.begin(), views.end());
 }
 
 }  // namespace kartolino::tools

@@ -27,6 +27,10 @@ std::span<const std::string_view> exportHeadings(ExportHeader header);
 // The fields of one address in the order of exportHeadings(header); the remarks are one note
 // of lines where the header has a single column for them.
 void exportRow(const AddressText& address, ExportHeader header, std::vector<std::string>& fields);
+// The same as views into `address`, the labels and `notes` (which holds the note then), for a
+// writer that copies each field once.
+void exportRow(const AddressText& address, ExportHeader header,
+               std::vector<std::string_view>& fields, std::string& notes);
 
 struct PostCodeAndCity {
     std::string_view postCode, city;

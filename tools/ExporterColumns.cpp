@@ -5,6 +5,7 @@
 
 #include "tools/AddressFields.h"
 #include "tools/TextEncoding.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -45,9 +46,10 @@ constexpr ColumnTarget tel(PhoneKind kind, Place place, bool preferred = false) 
     return {phone, place, kind, 0, preferred};
 }
 
-constexpr std::string_view outlookLocationWhy = "Outlook's place of meetings, not a city";
-constexpr std::string_view googleLocationWhy = "Google's place of meetings, not a city";
-constexpr std::string_view assistantWhy = "the assistant's number, not the contact's";
+// The reasons are in English, for the import to show in the user's language.
+constexpr std::string_view outlookLocationWhy = N_("Outlook's place of meetings, not a city");
+constexpr std::string_view googleLocationWhy = N_("Google's place of meetings, not a city");
+constexpr std::string_view assistantWhy = N_("the assistant's number, not the contact's");
 
 // Google Contacts, both layouts: the numbered address groups.
 constexpr Heading googleAddress[] = {
@@ -296,13 +298,17 @@ struct ExporterTable {
 };
 
 constexpr ExporterTable exporters[] = {
-    {Exporter::googleCurrent, "Google Contacts (current layout)", googleCurrent, googleAddress, {}},
-    {Exporter::googleOlder, "Google Contacts (older layout)", googleOlder, googleAddress,
+    {Exporter::googleCurrent,
+     N_("Google Contacts (current layout)"),
+     googleCurrent,
+     googleAddress,
+     {}},
+    {Exporter::googleOlder, N_("Google Contacts (older layout)"), googleOlder, googleAddress,
      googleOlderNoted},
-    {Exporter::outlookEnglish, "Outlook (English)", outlookEnglish, {}, outlookEnglishNoted},
-    {Exporter::outlookGerman, "Outlook (German)", outlookGerman, {}, outlookGermanNoted},
-    {Exporter::thunderbirdEnglish, "Thunderbird (English)", thunderbirdEnglish, {}, {}},
-    {Exporter::thunderbirdGerman, "Thunderbird (German)", thunderbirdGerman, {}, {}},
+    {Exporter::outlookEnglish, N_("Outlook (English)"), outlookEnglish, {}, outlookEnglishNoted},
+    {Exporter::outlookGerman, N_("Outlook (German)"), outlookGerman, {}, outlookGermanNoted},
+    {Exporter::thunderbirdEnglish, N_("Thunderbird (English)"), thunderbirdEnglish, {}, {}},
+    {Exporter::thunderbirdGerman, N_("Thunderbird (German)"), thunderbirdGerman, {}, {}},
     {Exporter::khard, "khard", khard, {}, {}},
 };
 
@@ -436,74 +442,74 @@ std::string trimmed(std::string_view text) {
 std::string_view exporterName(Exporter exporter) noexcept {
     for (const ExporterTable& table : exporters)
         if (table.exporter == exporter) return table.name;
-    return "the program's own layout";
+    return N_("the program's own layout");
 }
 
 std::string describe(const ColumnTarget& target) {
-    const std::string number = std::to_string(target.group);
-    auto ofAddress = [&](std::string_view part) {
+    const int number = target.group;
+    auto ofAddress = [&](const char* part) {
         std::string address;
         if (target.group == homeGroup && target.place == Place::home) {
-            address = "home address";
+            address = _("home address");
         } else if (target.group == workGroup && target.place == Place::work) {
-            address = "work address";
+            address = _("work address");
         } else if (target.group == otherGroup && target.place == Place::other) {
-            address = "other address";
+            address = _("other address");
         } else {
-            address = "address " + number;
+            address = formatted(_("address %d"), number);
         }
-        return address + ": " + std::string(part);
+        return address + ": " + _(part);
     };
     switch (target.part) {
         case givenName:
-            return "given name";
+            return _("given name");
         case additionalNames:
-            return "additional names";
+            return _("additional names");
         case familyName:
-            return "family name";
+            return _("family name");
         case prefix:
-            return "name prefix";
+            return _("name prefix");
         case suffix:
-            return "name suffix";
+            return _("name suffix");
         case fullName:
-            return "full name";
+            return _("full name");
         case organisation:
-            return "organisation";
+            return _("organisation");
         case street:
-            return ofAddress("street");
+            return ofAddress(N_("street"));
         case extendedAddress:
-            return ofAddress("second street line");
+            return ofAddress(N_("second street line"));
         case poBox:
-            return ofAddress("post office box");
+            return ofAddress(N_("post office box"));
         case postCode:
-            return ofAddress("post code");
+            return ofAddress(N_("post code"));
         case city:
-            return ofAddress("city");
+            return ofAddress(N_("city"));
         case region:
-            return ofAddress("region");
+            return ofAddress(N_("region"));
         case country:
-            return ofAddress("country");
+            return ofAddress(N_("country"));
         case formattedAddress:
-            return ofAddress("as one text");
+            return ofAddress(N_("as one text"));
         case addressLabel:
-            return "kind of address " + number;
+            return formatted(_("kind of address %d"), number);
         case phoneLabel:
-            return "kind of phone " + number;
+            return formatted(_("kind of phone %d"), number);
         case emailLabel:
-            return "kind of e-mail " + number;
+            return formatted(_("kind of e-mail %d"), number);
         case email:
-            return target.group > 0 ? "e-mail " + number : "e-mail";
+            return target.group > 0 ? formatted(_("e-mail %d"), number) : _("e-mail");
         case note:
-            return "note";
+            return _("note");
         case remark:
-            return "remark " + number;
+            return formatted(_("remark %d"), number);
         case phone:
             break;
     }
-    if (target.group > 0) return "phone " + number;
-    std::string kind(phoneKindName(target.kind));
-    if (target.place != Place::other) kind += " (" + std::string(placeName(target.place)) + ")";
-    if (target.preferred) kind += " (preferred)";
+    if (target.group > 0) return formatted(_("phone %d"), number);
+    std::string kind = _(phoneKindName(target.kind).data());
+    if (target.place != Place::other) kind += formatted(" (%s)", _(placeName(target.place).data()));
+    if (target.preferred) kind += _(" (preferred)");
     return kind;
 }
 
@@ -540,7 +546,7 @@ ColumnMap mapColumns(std::span<const std::string> given) {
         if (target && !takesSeveral(target->part)) {
             for (std::size_t j = 0; j < i; ++j) {
                 if (map.targets[j] == target) {
-                    why = "names what an earlier column names";
+                    why = N_("names what an earlier column names");
                     target.reset();
                     break;
                 }
@@ -569,8 +575,8 @@ ColumnMap mapColumns(std::span<const std::string> given) {
 
 namespace {
 
-constexpr std::string_view beyondHeader = "a field beyond the header row";
-constexpr std::string_view noHeading = "has no heading";
+constexpr const char* beyondHeader = N_("a field beyond the header row");
+constexpr const char* noHeading = N_("has no heading");
 constexpr std::string_view googleSeparator = " ::: ";
 
 void set(ContactValue& into, std::string_view value, std::string_view source) {
@@ -616,11 +622,12 @@ PostalAddress& addressOf(Contact& contact, const ColumnTarget& target,
 
 void contactOfRow(const ColumnMap& map, std::span<const std::string_view> values, Contact& out) {
     out.clear();
+    std::ptrdiff_t preferredEmails = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string_view value = values[i];
         if (value.find_first_not_of(" \t") == std::string_view::npos) continue;
         if (i >= map.targets.size()) {
-            out.unplaced.push_back({{std::string(value), beyondHeader}, std::string(noHeading)});
+            out.unplaced.push_back({{std::string(value), _(beyondHeader)}, _(noHeading)});
             continue;
         }
         if (!map.targets[i]) continue;
@@ -695,13 +702,15 @@ void contactOfRow(const ColumnMap& map, std::span<const std::string_view> values
                     set(p.number, number, source);
                 });
                 break;
-            case email:
+            case email: {
+                // The preferred ones first, in their order.
+                const bool first = label && label->preferred;
                 forEachValue(value, [&](std::string_view address) {
-                    const bool first = label && label->preferred;
-                    auto at = first ? out.emails.begin() : out.emails.end();
+                    auto at = first ? out.emails.begin() + preferredEmails++ : out.emails.end();
                     set(*out.emails.insert(at, ContactValue{}), address, source);
                 });
                 break;
+            }
             case note:
                 out.notes.push_back({std::string(value), source});
                 break;

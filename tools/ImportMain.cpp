@@ -1,4 +1,4 @@
-// kartolino-import NAME FILE [--csv|--vcard] [--cut]
+// kartolino-import NAME FILE [--csv|--vcard] [--fit] [--address home|work|other] [--dry-run]
 // Appends the addresses of a CSV or vCard file to NAME.ETT, all of them or none.
 #include <fcntl.h>
 #include <getopt.h>
@@ -12,16 +12,25 @@
 
 #include "tools/AddressImport.h"
 #include "tools/CommandLine.h"
+#include "tools/ImportReport.h"
+#include "tools/Translation.h"
 
 using namespace kartolino::tools;
 
 namespace {
 
 constexpr const char* usage =
-    "usage: kartolino-import NAME FILE [--csv | --vcard] [--cut]\n"
-    "Appends the addresses of FILE (CSV or vCard; - for standard input) to the address file\n"
-    "NAME.ETT, which is created when missing. All of them or none: a value that does not fit\n"
-    "stops the import, unless --cut cuts it; so do SIGTERM, SIGHUP and SIGINT.\n";
+    N_("usage: kartolino-import NAME FILE [--csv | --vcard] [--fit] [--address home|work|other]\n"
+       "                        [--dry-run]\n"
+       "Appends the addresses of FILE (CSV or vCard; - for standard input) to the address file\n"
+       "NAME.ETT, which is created when missing. The CSV exports of Google Contacts, Outlook,\n"
+       "Thunderbird and khard are read by their headings, vCards of any version by their\n"
+       "properties. All of them or none: a value that does not fit its field stops the import,\n"
+       "unless --fit fits it in (a number or a value without a field of its own into a remark,\n"
+       "text cut at a word); so do SIGTERM, SIGHUP and SIGINT.\n"
+       "  --address KIND  of several addresses, take the home, work or other one\n"
+       "  --dry-run       show what would be stored, and store nothing\n"
+       "  --help, --version\n");
 
 }  // namespace
 
@@ -30,8 +39,12 @@ int main(int argc, char** argv) {
     ImportOptions options;
     const option longOptions[] = {{"csv", no_argument, nullptr, 'c'},
                                   {"vcard", no_argument, nullptr, 'v'},
+                                  {"fit", no_argument, nullptr, 'f'},
                                   {"cut", no_argument, nullptr, 'x'},
+                                  {"address", required_argument, nullptr, 'a'},
+                                  {"dry-run", no_argument, nullptr, 'n'},
                                   {"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, 'V'},
                                   {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
         switch (c) {
@@ -41,17 +54,38 @@ int main(int argc, char** argv) {
             case 'v':
                 options.format = ExchangeFormat::vcard;
                 break;
+            case 'f':
+                options.fit = true;
+                break;
             case 'x':
-                options.cut = true;
+                program.usageError(
+                    _("--cut is gone: --fit stores what does not fit, numbers whole in a remark, "
+                      "and tells what it moved or cut"));
+            case 'a': {
+                const std::string kind = optarg;
+                if (kind == "home") {
+                    options.addressFirst = Place::home;
+                } else if (kind == "work") {
+                    options.addressFirst = Place::work;
+                } else if (kind == "other") {
+                    options.addressFirst = Place::other;
+                } else {
+                    program.usageError(_("--address takes home, work or other"));
+                }
+                break;
+            }
+            case 'n':
+                options.dryRun = true;
                 break;
             case 'h':
-                std::fputs(usage, stdout);
-                return exitStatus::ok;
+                return program.help();
+            case 'V':
+                return program.version();
             default:
                 program.usageError("");
         }
     }
-    if (argc - optind != 2) program.usageError("an address file name and an input file, please");
+    if (argc - optind != 2) program.usageError(_("an address file name and an input file, please"));
     const std::string inputName = argv[optind + 1];
 
     try {
@@ -61,19 +95,17 @@ int main(int argc, char** argv) {
             input = ::open(inputName.c_str(), O_RDONLY | O_CLOEXEC);
             if (input < 0) return program.fail(inputName + ": " + std::strerror(errno));
         }
-        ImportSummary summary =
-            importAddresses(file, input, inputName == "-" ? "" : inputName, options,
+        const std::string shownInput = inputName == "-" ? "" : inputName;
+        const ImportSummary summary =
+            importAddresses(file, input, shownInput, options,
                             [&](const std::string& message) { program.warn(message); });
         const std::string name = shownName(file.name());
-        if (summary.appended == 0) {
-            program.warn("no addresses in " + inputName + ": " + name + " is unchanged");
+        if (options.dryRun) {
+            std::fputs(dryRunText(summary, name, shownInput).c_str(), stdout);
+            if (!summary.refusal.empty()) return program.fail(summary.refusal);
         } else {
-            program.warn(std::to_string(summary.appended) +
-                         (summary.appended == 1 ? " address" : " addresses") + " appended to " +
-                         name + (summary.created ? " (new)" : "") + ", records " +
-                         std::to_string(summary.recordsBefore + 1) + " to " +
-                         std::to_string(summary.recordsBefore + summary.appended) +
-                         (summary.cuts > 0 ? "; " + std::to_string(summary.cuts) + " cut" : ""));
+            for (const std::string& line : summaryLines(summary, name, shownInput))
+                program.warn(line);
         }
         return exitStatus::ok;
     } catch (const ToolError& e) {

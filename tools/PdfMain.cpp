@@ -19,22 +19,23 @@
 
 #include "tools/CommandLine.h"
 #include "tools/SpoolToPdf.h"
+#include "tools/Translation.h"
 
 using namespace kartolino::tools;
 
 namespace {
 
 constexpr const char* usage =
-    "usage: kartolino-pdf [SPOOL] [-o FILE.pdf] [--lines N] [--first-lines N]\n"
-    "                     [--paper continuous|a4|letter]\n"
-    "       kartolino-pdf [SPOOL] [-o FILE.pdf] --sheet \"BRAND PART\" [--start N|ROW,COLUMN]\n"
-    "                     [--outlines] [--offset X,Y]\n"
-    "       kartolino-pdf --list-sheets [WORD]\n"
-    "Turns what KARTOLINO sends to the printer (a spool file such as LPT1.PRN, or standard\n"
-    "input) into a PDF, written to FILE.pdf or to standard output. With --sheet, the labels\n"
-    "of a label run go onto sheets of labels, one in each cell, from cell N (1 = top left);\n"
-    "--outlines draws the cells (alone, without input: a test print numbered by cell);\n"
-    "--offset moves everything by X,Y millimetres. --list-sheets names the known sheets.\n";
+    N_("usage: kartolino-pdf [SPOOL] [-o FILE.pdf] [--lines N] [--first-lines N]\n"
+       "                     [--paper continuous|a4|letter]\n"
+       "       kartolino-pdf [SPOOL] [-o FILE.pdf] --sheet \"BRAND PART\" [--start N|ROW,COLUMN]\n"
+       "                     [--outlines] [--offset X,Y]\n"
+       "       kartolino-pdf --list-sheets [WORD]\n"
+       "Turns what KARTOLINO sends to the printer (a spool file such as LPT1.PRN, or standard\n"
+       "input) into a PDF, written to FILE.pdf or to standard output. With --sheet, the labels\n"
+       "of a label run go onto sheets of labels, one in each cell, from cell N (1 = top left);\n"
+       "--outlines draws the cells (alone, without input: a test print numbered by cell);\n"
+       "--offset moves everything by X,Y millimetres. --list-sheets names the known sheets.\n");
 
 constexpr int firstWarnings = 10;      // unknown escape sequences named one by one
 constexpr double furthestOffset = 50;  // millimetres
@@ -43,10 +44,10 @@ constexpr std::size_t closestNames = 5;
 std::string describe(const SkippedSequence& s) {
     char text[80];
     if (s.command > 32 && s.command < 127) {
-        std::snprintf(text, sizeof text, "byte %llu: escape sequence ESC %c skipped",
+        std::snprintf(text, sizeof text, _("byte %llu: escape sequence ESC %c skipped"),
                       static_cast<unsigned long long>(s.offset), s.command);
     } else {
-        std::snprintf(text, sizeof text, "byte %llu: escape sequence ESC 0x%02X skipped",
+        std::snprintf(text, sizeof text, _("byte %llu: escape sequence ESC 0x%02X skipped"),
                       static_cast<unsigned long long>(s.offset), s.command);
     }
     return text;
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
                               {"offset", required_argument, nullptr, 'x'},
                               {"list-sheets", no_argument, nullptr, 'L'},
                               {"help", no_argument, nullptr, 'h'},
+                              {"version", no_argument, nullptr, 'V'},
                               {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "o:h", options, nullptr)) != -1;) {
         switch (c) {
@@ -205,7 +207,7 @@ int main(int argc, char** argv) {
                 } else if (std::string_view(optarg) == "continuous") {
                     layout.paper = Paper::continuous;
                 } else {
-                    program.usageError("--paper takes continuous, a4 or letter");
+                    program.usageError(_("--paper takes continuous, a4 or letter"));
                 }
                 pageOptions = true;
                 break;
@@ -236,8 +238,9 @@ int main(int argc, char** argv) {
                 list = true;
                 break;
             case 'h':
-                std::fputs(usage, stdout);
-                return 0;
+                return program.help();
+            case 'V':
+                return program.version();
             default:
                 program.usageError("");
         }

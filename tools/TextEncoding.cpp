@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Cp437.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -23,17 +24,25 @@ constexpr std::array<char32_t, 32> windows1252High = {
 }  // namespace
 
 // Eight bytes at a time: every field of every imported row goes through here.
-bool isAscii(std::string_view text) noexcept {
+namespace {
+
+// The length of the ASCII text that `text` begins with, eight bytes at a time.
+std::size_t asciiPrefix(std::string_view text) noexcept {
     constexpr std::uint64_t highBits = 0x8080808080808080;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof word);
-        if ((word & highBits) != 0) return false;
+        if ((word & highBits) != 0) break;
     }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    return true;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+bool isAscii(std::string_view text) noexcept {
+    return asciiPrefix(text) == text.size();
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -75,14 +84,14 @@ bool lowerCasedIs(std::string_view text, std::string_view lower) noexcept {
 }
 
 bool isValidUtf8(std::string_view text) noexcept {
-    return cp437::isWellFormedUtf8(text);
+    return cp437::isWellFormedUtf8(text.substr(asciiPrefix(text)));
 }
 
 std::string sizeText(std::size_t bytes) {
     constexpr std::size_t kib = 1024, mib = kib * kib;
-    if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
-    if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes >= mib && bytes % mib == 0) return formatted(_("%zu MiB"), bytes / mib);
+    if (bytes >= kib && bytes % kib == 0) return formatted(_("%zu KiB"), bytes / kib);
+    return formatted(P_("%zu byte", "%zu bytes", bytes), bytes);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Thunderbird and the address books of other programs write them) as a contact.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,10 @@ namespace kartolino::tools {
 // The contact's sources view the card's property names: it lives no longer than the card.
 void contactOfCard(const VCard& card, Contact& out,
                    std::vector<std::string_view>* unused = nullptr);
+
+// What a property that contactOfCard reads gives a contact, in English as the catalogue has it
+// ("postal addresses"), empty for the card's frame (VERSION); nothing for one that it leaves
+// out (BDAY, PHOTO ...).
+std::optional<std::string_view> meaningOfProperty(std::string_view name) noexcept;
 
 }  // namespace kartolino::tools

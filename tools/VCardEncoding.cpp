@@ -1,29 +1,29 @@
 #include "tools/VCardEncoding.h"
 
 #include "platform/Files.h"
+#include "tools/ShownValue.h"
 #include "tools/TextEncoding.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
 namespace {
 
-Charset charsetNamed(std::string_view name) {
-    const std::string lower = lowerCased(name);
+Charset charsetNamed(std::string_view name) noexcept {
     for (std::string_view utf8 : {"utf-8", "utf8"})
-        if (lower == utf8) return Charset::utf8;
+        if (lowerCasedIs(name, utf8)) return Charset::utf8;
     for (std::string_view latin :
          {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "windows-1252", "cp1252"})
-        if (lower == latin) return Charset::latin1;
+        if (lowerCasedIs(name, latin)) return Charset::latin1;
     for (std::string_view ascii : {"us-ascii", "ascii"})
-        if (lower == ascii) return Charset::ascii;
+        if (lowerCasedIs(name, ascii)) return Charset::ascii;
     return Charset::other;
 }
 
-std::optional<ValueEncoding> encodingNamed(std::string_view name) {
-    const std::string lower = lowerCased(name);
-    if (lower == "quoted-printable") return ValueEncoding::quotedPrintable;
-    if (lower == "base64" || lower == "b") return ValueEncoding::base64;
-    if (lower == "8bit" || lower == "7bit") return ValueEncoding::plain;
+std::optional<ValueEncoding> encodingNamed(std::string_view name) noexcept {
+    if (lowerCasedIs(name, "quoted-printable")) return ValueEncoding::quotedPrintable;
+    if (lowerCasedIs(name, "base64") || lowerCasedIs(name, "b")) return ValueEncoding::base64;
+    if (lowerCasedIs(name, "8bit") || lowerCasedIs(name, "7bit")) return ValueEncoding::plain;
     return std::nullopt;
 }
 
@@ -66,7 +66,8 @@ std::size_t findOutsideQuotes(std::string_view text, char c, std::size_t from) n
 
 ValueCoding codingOf(const VCardParameters& parameters) {
     ValueCoding coding;
-    for (const auto& [name, value] : parameters) {
+    for (const auto& [parameter, value] : parameters) {
+        const std::string_view name = parameter;  // compared by length first
         if (name == "CHARSET") {
             coding.charsetName = value;
             coding.charset = charsetNamed(value);
@@ -89,25 +90,39 @@ ValueCoding codingOf(const VCardParameters& parameters) {
 }
 
 VCardParameters parametersOfLine(std::string_view line) {
-    const std::string_view head = headOf(line);
     VCardParameters parameters;
+    parametersOfLine(line, parameters);
+    return parameters;
+}
+
+void parametersOfLine(std::string_view line, VCardParameters& into) {
+    parametersOfHead(headOf(line), into);
+}
+
+void parametersOfHead(std::string_view head, VCardParameters& into) {
+    std::size_t used = 0;
     std::size_t semicolon = findOutsideQuotes(head, ';');
     while (semicolon != std::string_view::npos) {
         const std::size_t next = findOutsideQuotes(head, ';', semicolon + 1);
         const std::string_view parameter = head.substr(semicolon + 1, next - semicolon - 1);
+        if (used == into.size()) into.emplace_back();
+        auto& [name, value] = into[used++];
         const std::size_t equals = parameter.find('=');
         if (equals == std::string_view::npos) {
-            parameters.emplace_back("TYPE", std::string(parameter));
+            name.assign("TYPE");
+            value.assign(parameter);
         } else {
-            std::string name = upperCased(parameter.substr(0, equals));
-            std::string_view value = parameter.substr(equals + 1);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            parameters.emplace_back(std::move(name), std::string(value));
+            name.assign(parameter.substr(0, equals));
+            for (char& c : name)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            std::string_view text = parameter.substr(equals + 1);
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+                text = text.substr(1, text.size() - 2);
+            value.assign(text);
         }
         semicolon = next;
     }
-    return parameters;
+    into.resize(used);
 }
 
 ValueCoding codingOfLine(std::string_view line) {
@@ -187,7 +202,7 @@ std::optional<std::string> decodedValue(std::string_view value, const ValueCodin
     };
     switch (coding.encoding) {
         case ValueEncoding::base64:
-            return fail("is a BASE64 value");
+            return fail(_("is a BASE64 value"));
         case ValueEncoding::plain:
             // Converted with the whole line already, or UTF-8 as the card was written.
             if (isValidUtf8(value)) return std::string(value);
@@ -199,9 +214,11 @@ std::optional<std::string> decodedValue(std::string_view value, const ValueCodin
                                   ? decodeQuotedPrintable(value)
                                   : std::string(value);
     if (std::optional<std::string> text = charsetToUtf8(bytes, coding.charset)) return text;
+    const std::string charset =
+        coding.charsetName.empty() ? std::string("UTF-8") : shownValue(coding.charsetName);
     if (coding.charset == Charset::other)
-        return fail("is in the character set " + coding.charsetName + ", which is not read");
-    return fail("is not valid " + (coding.charsetName.empty() ? "UTF-8" : coding.charsetName));
+        return fail(formatted(_("is in the character set %s, which is not read"), charset.c_str()));
+    return fail(formatted(_("is not valid %s"), charset.c_str()));
 }
 
 }  // namespace kartolino::tools

@@ -34,6 +34,9 @@ std::size_t findOutsideQuotes(std::string_view text, char c, std::size_t from = 
 // The parameters of a content line's head, as the reader files them: names in upper case,
 // quotes around a value dropped, a parameter without a name under TYPE.
 VCardParameters parametersOfLine(std::string_view line);
+void parametersOfLine(std::string_view line, VCardParameters& into);  // the room of `into` kept
+// The same of a line's head alone, what comes before its first colon outside quotes.
+void parametersOfHead(std::string_view head, VCardParameters& into);
 
 // From a property's parameters as the reader gives them (names in upper case; a parameter
 // without a name filed under TYPE): ENCODING=QUOTED-PRINTABLE, ENCODING=BASE64 or =B, the bare

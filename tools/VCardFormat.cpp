@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "platform/Files.h"
-#include "tools/ShownValue.h"
+#include "tools/ExportHeaders.h"
+#include "tools/Translation.h"
+#include "tools/VCardEncoding.h"
 
 namespace kartolino::tools {
 
@@ -70,113 +72,47 @@ void forEachUnescaped(std::string_view text, char separator, Each&& each) {
     each(text.substr(start));
 }
 
-// Appends the non-empty items, `between` between them.
+// Appends `item` unless it is empty, `between` after what `out` holds already.
 void appendJoined(std::string& out, std::string_view item, std::string_view between) {
     if (item.empty()) return;
     if (!out.empty()) out += between;
     out += item;
 }
 
-// The position of the first `c` outside double quotes, or npos.
-std::size_t findOutsideQuotes(std::string_view text, char c, std::size_t from = 0) {
-    bool inQuotes = false;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '"') inQuotes = !inQuotes;
-        if (!inQuotes && text[i] == c) return i;
-    }
-    return std::string_view::npos;
-}
-
-std::string unquoted(std::string_view value) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-    return std::string(value);
-}
-
-// Whether one of the TYPE parameters' values is `type` in any case ("TYPE=work,voice",
-// "TYPE=fax;TYPE=work", and the bare "WORK;FAX" of older cards, which the reader files under
-// TYPE).
-bool hasType(const VCardProperty& property, std::string_view type) {
-    bool found = false;
-    for (const auto& [name, value] : property.parameters) {
-        if (name != "TYPE") continue;
-        forEachUnescaped(value, ',',
-                         [&](std::string_view t) { found = found || lowerCasedIs(t, type); });
-    }
-    return found;
-}
-
-// PREF=1 is the most preferred; a property without PREF comes after all with one.
-int preferenceOf(const VCardProperty& property) {
-    for (const auto& [name, value] : property.parameters) {
-        if (name == "PREF") return std::max(1, std::atoi(value.c_str()));
-    }
-    return hasType(property, "pref") ? 1 : 101;  // the vCard 3.0 spelling
-}
-
-enum class Telephone { phone, fax, telex };
-
-// By the first of its types that names a fax or a telex.
-Telephone kindOf(const VCardProperty& tel) {
-    std::optional<Telephone> kind;
-    for (const auto& [name, value] : tel.parameters) {
-        if (name != "TYPE") continue;
-        forEachUnescaped(value, ',', [&](std::string_view type) {
-            if (kind) return;
-            if (lowerCasedIs(type, "fax")) kind = Telephone::fax;
-            for (std::string_view telex : {"x-telex", "telex", "tlx"})
-                if (lowerCasedIs(type, telex)) kind = Telephone::telex;
-        });
-    }
-    return kind.value_or(Telephone::phone);
-}
-
-std::string telephoneNumber(const VCardProperty& tel) {
-    std::string value = unescapeText(tel.value);
-    if (lowerCasedIs(std::string_view(value).substr(0, 4), "tel:")) value.erase(0, 4);
-    return value;
-}
-
-// Of the properties of that name that `fits`, the one with the best preference, the first
-// of equals.
-template <class Fits>
-const VCardProperty* preferred(const VCard& card, std::string_view name, Fits&& fits) {
-    const VCardProperty* best = nullptr;
-    int bestPreference = 0;
-    for (const VCardProperty& p : card.properties) {
-        if (p.name != name || !fits(p)) continue;
-        const int preference = preferenceOf(p);
-        if (best == nullptr || preference < bestPreference) {
-            best = &p;
-            bestPreference = preference;
-        }
-    }
-    return best;
-}
-
-const VCardProperty* first(const VCard& card, std::string_view name) {
-    for (const VCardProperty& p : card.properties)
-        if (p.name == name) return &p;
-    return nullptr;
+// The name that a card shows (FN), which no card is without: the first and the last name; for
+// an address without names, which the card then says stands for a place, the street with
+// the post code and the city, else the first field that holds anything. The import takes no
+// name from a place's FN, so that the address comes back as it was.
+std::string fullNameOf(const AddressText& a, const PostCodeAndCity& place) {
+    auto field = [&](Field f) -> const std::string& { return a[indexOf(f)]; };
+    std::string name = field(Field::firstName);
+    appendJoined(name, field(Field::lastName), " ");
+    if (!name.empty()) return name;
+    std::string city(place.postCode);
+    appendJoined(city, place.city, " ");
+    appendJoined(name, field(Field::street), ", ");
+    appendJoined(name, city, ", ");
+    for (Field f :
+         {Field::phone, Field::telex, Field::fax, Field::remark1, Field::remark2, Field::remark3})
+        if (name.empty()) name = field(f);
+    return name.empty() ? "-" : name;
 }
 
 }  // namespace
 
 void appendVCard(std::string& out, const AddressText& a) {
     auto field = [&](Field f) -> const std::string& { return a[indexOf(f)]; };
+    const PostCodeAndCity place = postCodeAndCity(field(Field::postCode), field(Field::city));
     appendFolded(out, "BEGIN:VCARD");
     appendFolded(out, "VERSION:4.0");
-    std::string fullName = field(Field::firstName);
-    if (!fullName.empty() && !field(Field::lastName).empty()) fullName += ' ';
-    fullName += field(Field::lastName);
-    appendFolded(out, "FN:" + escaped(fullName));
+    appendFolded(out, "FN:" + escaped(fullNameOf(a, place)));
+    if (field(Field::firstName).empty() && field(Field::lastName).empty())
+        appendFolded(out, "KIND:location");
     appendFolded(out, "N:" + escaped(field(Field::lastName)) + ";" +
                           escaped(field(Field::firstName)) + ";;;");
-    if (!field(Field::street).empty() || !field(Field::postCode).empty() ||
-        !field(Field::city).empty()) {
-        appendFolded(out, "ADR:;;" + escaped(field(Field::street)) + ";" +
-                              escaped(field(Field::city)) + ";;" + escaped(field(Field::postCode)) +
-                              ";");
+    if (!field(Field::street).empty() || !place.postCode.empty() || !place.city.empty()) {
+        appendFolded(out, "ADR:;;" + escaped(field(Field::street)) + ";" + escaped(place.city) +
+                              ";;" + escaped(place.postCode) + ";");
     }
     const std::pair<Field, std::string_view> telephones[] = {
         {Field::phone, "voice"}, {Field::fax, "fax"}, {Field::telex, "x-telex"}};
@@ -237,6 +173,14 @@ std::string component(std::string_view value, std::size_t index, std::string_vie
     return out;
 }
 
+void componentsOf(std::string_view value, std::span<std::string_view> parts) {
+    std::size_t at = 0;
+    forEachUnescaped(value, ';', [&](std::string_view part) {
+        if (at < parts.size()) parts[at++] = part;
+    });
+    for (; at < parts.size(); ++at) parts[at] = {};
+}
+
 VCardReader::VCardReader(Card card, std::size_t longest)
     : card_(std::move(card)), longest_(longest) {}
 
@@ -290,11 +234,21 @@ void VCardReader::finish() {
     }
     logicalLine(logical_);
     logical_.clear();
-    if (inCard_) throw VCardError(current_.number, "the card has no END:VCARD");
+    if (inCard_) throw VCardError(VCardError::At::card, current_.number, noEnd());
 }
 
 // Pre: `line` is line lines_.
 void VCardReader::physicalLine(std::string_view line) {
+    if (!logical_.empty()) {
+        // A quoted-printable value goes on after a soft line break, the next line whole; the
+        // lines of a BASE64 value (a photo, which no field takes) are passed over.
+        if (continuesQuotedPrintable(logical_, line)) {
+            if (logical_.size() + line.size() > longest_) tooLong(logicalLine_);
+            appendQuotedPrintableLine(logical_, line);
+            return;
+        }
+        if (continuesBase64(logical_, line)) return;
+    }
     if (folds(line)) {
         if (logical_.empty()) logicalLine_ = lines_;
         if (logical_.size() + line.size() - 1 > longest_) tooLong(logicalLine_);
@@ -307,39 +261,31 @@ void VCardReader::physicalLine(std::string_view line) {
     logicalLine_ = lines_;
 }
 
-long VCardReader::cardNumber() const noexcept {
-    return inCard_ ? current_.number : cards_ + 1;
-}
-
 void VCardReader::tooLong(long line) const {
-    throw VCardError(cardNumber(), "line " + std::to_string(line) + " is longer than " +
-                                       sizeText(longest_) + ", far more than an address holds");
+    throw VCardError(VCardError::At::line, line,
+                     formatted(_("a line longer than %s, far more than an address holds"),
+                               sizeText(longest_).c_str()));
 }
 
 void VCardReader::logicalLine(std::string_view raw) {
     if (raw.find_first_not_of(" \t") == std::string_view::npos) return;
-    std::string_view line = raw;
-    if (!decoder_.decode(line, converted_)) {
-        throw VCardError(cardNumber(), "the text is not valid UTF-8, although earlier text was");
-    }
-    std::size_t colon = findOutsideQuotes(line, ':');
+    std::size_t colon = findOutsideQuotes(raw, ':');
     if (colon == std::string_view::npos) return;  // not a content line
-    std::string_view head = line.substr(0, colon);
-    std::string_view value = line.substr(colon + 1);
-    std::size_t semicolon = head.find(';');
-    std::string_view name = head.substr(0, semicolon);
+    std::string_view head = raw.substr(0, colon);
+    std::string_view name = head.substr(0, head.find(';'));
     if (std::size_t dot = name.rfind('.'); dot != std::string_view::npos)
         name.remove_prefix(dot + 1);  // the group, as in "item1.TEL"
+    const std::string_view rawValue = raw.substr(colon + 1);
 
-    if (lowerCasedIs(name, "begin") && lowerCasedIs(value, "vcard")) {
-        if (inCard_) throw VCardError(current_.number, "the card has no END:VCARD");
+    if (lowerCasedIs(name, "begin") && lowerCasedIs(rawValue, "vcard")) {
+        if (inCard_) throw VCardError(VCardError::At::card, current_.number, noEnd());
         inCard_ = true;
         current_.number = ++cards_;
         used_ = 0;
         cardBytes_ = 0;
         return;
     }
-    if (lowerCasedIs(name, "end") && lowerCasedIs(value, "vcard")) {
+    if (lowerCasedIs(name, "end") && lowerCasedIs(rawValue, "vcard")) {
         if (!inCard_) return;
         inCard_ = false;
         current_.properties.resize(used_);
@@ -351,110 +297,35 @@ void VCardReader::logicalLine(std::string_view raw) {
     // end, as a property of nothing takes room too.
     cardBytes_ += raw.size() + 1;
     if (cardBytes_ > 2 * longest_) {
-        throw VCardError(current_.number, "the card is longer than " + sizeText(2 * longest_) +
-                                              ", far more than an address holds");
+        throw VCardError(VCardError::At::card, current_.number,
+                         formatted(_("the card is longer than %s, far more than an address holds"),
+                                   sizeText(2 * longest_).c_str()));
     }
     // The properties of the card before are filled anew, their room kept.
     if (used_ == current_.properties.size()) current_.properties.emplace_back();
     VCardProperty& property = current_.properties[used_++];
-    property.name = upperCased(name);
-    property.value.assign(value);
-    property.parameters.clear();
-    while (semicolon != std::string_view::npos) {
-        std::size_t next = findOutsideQuotes(head, ';', semicolon + 1);
-        std::string_view parameter = head.substr(semicolon + 1, next - semicolon - 1);
-        std::size_t equals = parameter.find('=');
-        if (equals == std::string_view::npos) {
-            property.parameters.emplace_back("TYPE", std::string(parameter));
-        } else {
-            property.parameters.emplace_back(upperCased(parameter.substr(0, equals)),
-                                             unquoted(parameter.substr(equals + 1)));
+    property.name.assign(name);
+    for (char& c : property.name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    parametersOfHead(head, property.parameters);
+    // A line that names the character set of its value keeps its bytes for the value's decoding
+    // (decodedValue); the others are in the file's encoding, which they tell.
+    std::string_view line = raw;
+    if (codingOf(property.parameters).charset == Charset::unnamed) {
+        if (!decoder_.decode(line, converted_)) {
+            throw VCardError(VCardError::At::line, logicalLine_,
+                             _("the text is not valid UTF-8, although earlier text was"));
         }
-        semicolon = next;
+        if (line.data() != raw.data()) {  // converted: the parameters may hold such text too
+            colon = findOutsideQuotes(line, ':');
+            parametersOfHead(line.substr(0, colon), property.parameters);
+        }
     }
+    property.value.assign(line.substr(colon + 1));
 }
 
-CardAddress addressOfCard(const VCard& card) {
-    CardAddress out;
-    addressOfCard(card, out);
-    return out;
-}
-
-void addressOfCard(const VCard& card, CardAddress& out) {
-    for (std::string& text : out.text) text.clear();
-    out.leftOut.clear();
-    auto field = [&](Field f) -> std::string& { return out.text[indexOf(f)]; };
-
-    if (const VCardProperty* n = first(card, "N")) {
-        appendComponent(field(Field::lastName), n->value, 0, " ");
-        appendComponent(field(Field::firstName), n->value, 1, " ");
-    }
-    if (field(Field::lastName).empty() && field(Field::firstName).empty()) {
-        // No N: the full name's last word is taken for the last name; a card of a firm alone
-        // gives its name.
-        const VCardProperty* fn = first(card, "FN");
-        std::string full = fn ? unescapeText(fn->value) : std::string();
-        const VCardProperty* org = first(card, "ORG");
-        if (full.empty() && org) full = component(org->value, 0, " ");
-        std::size_t blank = full.rfind(' ');
-        field(Field::lastName) = blank == std::string::npos ? full : full.substr(blank + 1);
-        field(Field::firstName) =
-            blank == std::string::npos ? std::string() : full.substr(0, blank);
-    }
-
-    auto any = [](const VCardProperty&) { return true; };
-    if (const VCardProperty* adr = preferred(card, "ADR", any)) {
-        std::string& street = field(Field::street);
-        appendComponent(street, adr->value, 2, ", ");
-        std::string extended = component(adr->value, 1, ", ");
-        if (!extended.empty()) street += (street.empty() ? "" : ", ") + extended;
-        if (street.empty()) appendComponent(street, adr->value, 0, ", ");  // the post office box
-        appendComponent(field(Field::city), adr->value, 3, " ");
-        appendComponent(field(Field::postCode), adr->value, 5, " ");
-        for (const VCardProperty& other : card.properties) {
-            if (&other == adr || other.name != "ADR") continue;
-            std::string where;
-            appendJoined(where, component(other.value, 2, ", "), " ");
-            appendJoined(where, component(other.value, 5, " "), " ");
-            appendJoined(where, component(other.value, 3, " "), " ");
-            out.leftOut.push_back("ADR \"" + shownValue(where) + "\"");
-        }
-    }
-
-    const std::pair<Telephone, Field> telephones[] = {{Telephone::phone, Field::phone},
-                                                      {Telephone::fax, Field::fax},
-                                                      {Telephone::telex, Field::telex}};
-    for (const auto& [kind, into] : telephones) {
-        auto ofKind = [wanted = kind](const VCardProperty& tel) { return kindOf(tel) == wanted; };
-        const VCardProperty* chosen = preferred(card, "TEL", ofKind);
-        if (chosen == nullptr) continue;
-        field(into) = telephoneNumber(*chosen);
-        for (const VCardProperty& other : card.properties) {
-            if (&other != chosen && other.name == "TEL" && ofKind(other))
-                out.leftOut.push_back("TEL \"" + shownValue(telephoneNumber(other)) + "\"");
-        }
-    }
-
-    std::string note;
-    for (const VCardProperty& p : card.properties) {
-        if (p.name != "NOTE") continue;
-        if (!note.empty()) note += '\n';
-        appendUnescaped(note, p.value);
-    }
-    const Field remarks[] = {Field::remark1, Field::remark2, Field::remark3};
-    std::size_t line = 0;
-    for (std::size_t start = 0; !note.empty() && start <= note.size(); ++line) {
-        std::size_t end = std::min(note.find('\n', start), note.size());
-        std::string_view text = std::string_view(note).substr(start, end - start);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        if (line < 3) {
-            field(remarks[line]) = text;
-        } else if (!text.empty()) {
-            out.leftOut.push_back("NOTE line " + std::to_string(line + 1) + " \"" +
-                                  shownValue(text) + "\"");
-        }
-        start = end + 1;
-    }
+const char* VCardReader::noEnd() noexcept {
+    return _("the card has no END:VCARD");
 }
 
 }  // namespace kartolino::tools

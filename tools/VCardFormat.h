@@ -1,9 +1,11 @@
-// vCard: cards of version 4.0 written from addresses, cards of versions 3.0 and 4.0 read
-// (folded lines, escaped commas and semicolons, parameters in either version's spelling) and
-// turned into addresses.
+// vCard: cards of version 4.0 written from addresses; cards of any version read (folded lines,
+// quoted-printable values with soft line breaks, character sets, BASE64 values passed over,
+// escaped commas and semicolons, parameters in each version's spelling) for VCardContact to
+// make contacts of.
 #pragma once
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,8 +17,11 @@
 
 namespace kartolino::tools {
 
-// One card with N, FN, ADR, TEL for phone, fax and telex, and NOTE with the remarks; empty
-// fields give no property. Lines end with CR LF and are folded after 75 bytes.
+// One card with FN, N, ADR, TEL for phone, fax and telex, and NOTE with the remarks; empty
+// fields give no property. A city that holds a five-digit post code before it, with the
+// post-code field blank, is given as post code and city. FN is never empty (an address
+// without names is a card of KIND location, its FN its street and city). Lines end with CR LF
+// and are folded after 75 bytes.
 void appendVCard(std::string& out, const AddressText& address);
 
 struct VCardProperty {
@@ -32,9 +37,11 @@ struct VCard {
     bool operator==(const VCard&) const = default;
 };
 
-// At the card of that number.
+// At the card or the line of that number.
 struct VCardError : InputError {
-    using InputError::InputError;
+    enum class At { card, line };
+    VCardError(At at, long number, const std::string& what) : InputError(number, what), at(at) {}
+    At at;
 };
 
 class VCardReader {
@@ -44,9 +51,9 @@ class VCardReader {
     // as many.
     explicit VCardReader(Card card, std::size_t longest = longestInputRow);
 
-    // Throw VCardError for a card without its end, text that mixes encodings, or a line or a
-    // card too long: as soon as the bytes held show it, so that the memory stays that of a
-    // few lines whatever the input.
+    // Throw VCardError for a card without its end or too long (at the card), text that mixes
+    // encodings or a line too long (at the line where it begins): as soon as the bytes held
+    // show it, so that the memory stays that of a few lines whatever the input.
     void feed(std::string_view bytes);
     void finish();
     bool hadByteOrderMark() const noexcept { return byteOrderMark_; }
@@ -54,8 +61,8 @@ class VCardReader {
   private:
     void physicalLine(std::string_view line);
     void logicalLine(std::string_view line);
-    long cardNumber() const noexcept;  // of the card that the line read belongs to
     [[noreturn]] void tooLong(long line) const;
+    static const char* noEnd() noexcept;
 
     Card card_;
     std::size_t longest_;
@@ -79,16 +86,8 @@ class VCardReader {
 // `between`.
 std::string unescapeText(std::string_view value);
 std::string component(std::string_view value, std::size_t index, std::string_view between);
-
-struct CardAddress {
-    AddressText text;
-    std::vector<std::string> leftOut;  // what the card holds for which the record has no room
-};
-
-// N gives the names (FN where N has none), the first ADR street, post code and city, TEL the
-// phone, fax and telex numbers (by their TYPE; PREF chooses among several of a kind), NOTE the
-// remarks, one per line. Other properties have no field and are not used.
-CardAddress addressOfCard(const VCard& card);
-void addressOfCard(const VCard& card, CardAddress& out);  // the strings' room kept in `out`
+// The components of a structured value, split at the ";" that no backslash escapes, their
+// escapes kept, into `parts` (the first parts.size() of them; the others are empty).
+void componentsOf(std::string_view value, std::span<std::string_view> parts);
 
 }  // namespace kartolino::tools

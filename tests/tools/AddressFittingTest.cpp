@@ -225,6 +225,14 @@ TEST(AddressFitting, ChoosesPhoneAndFaxByPreferenceThenByTheKindOfTheAddressTake
         EXPECT_EQ(field(f, Field::remark1).substr(0, c.remark1.size()), c.remark1) << c.phone;
         expectStorable(f);
     }
+    // One line that is both the phone and the fax gives both fields.
+    Contact oneLine = person("Jürgen", "Möller");
+    oneLine.phones = {phone(PhoneKind::voice, Place::home, "0221 1"),
+                      phone(PhoneKind::fax, Place::home, "0221 1")};
+    const FittedAddress both = fitContact(oneLine, strict);
+    EXPECT_EQ(field(both, Field::phone), "0221 1");
+    EXPECT_EQ(field(both, Field::fax), "0221 1");
+    EXPECT_FALSE(both.refused());
     // A mobile number is the phone where there is no other.
     Contact mobileOnly = person("Jürgen", "Möller");
     mobileOnly.phones = {phone(PhoneKind::mobile, Place::other, "0170 3"),
@@ -356,6 +364,20 @@ TEST(AddressFitting, ValuesThatMeanNothingToAnAddressAreNamed) {
     const FittedAddress f = fitContact(c, fitting);
     EXPECT_FALSE(f.refused());
     EXPECT_EQ(described(f, Kind::leftOut).size(), 1u);
+}
+
+// What a report shows of a file's values and headings can neither steer the terminal nor
+// flood it.
+TEST(AddressFitting, ReportsShowWhatTheFileHoldsEscapedAndCut) {
+    Contact c = person("Jürgen\x1b]0;T\a", "Möller");
+    c.givenName.source = "Vor\x1b[2Jname";
+    c.notes = {value(std::string(200, 'n'), "Notes")};
+    const std::vector<std::string> problems = described(fitContact(c, strict), Kind::problem);
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  "Notes \"" + std::string(80, 'n') + "…\": has 200 characters, the field holds 60",
+                  "Vor\\x1b[2Jname \"Jürgen\\x1b]0;T\\x07\": holds \"\\x1b\\x07\", which code page "
+                  "437 lacks"}));
 }
 
 }  // namespace

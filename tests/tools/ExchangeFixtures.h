@@ -1,7 +1,6 @@
 // The small exports of other contact programs in fixtures/exchange, read as the import reads
 // them: CSV rows through the CSV reader with their text decoded, vCards through the vCard
-// reader after the joining of quoted-printable soft line breaks and the skipping of BASE64
-// lines that the reader does with VCardEncoding.
+// reader.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 
 #include "tools/CsvFormat.h"
 #include "tools/TextEncoding.h"
-#include "tools/VCardEncoding.h"
 #include "tools/VCardFormat.h"
 
 namespace kartolino::tools::test {
@@ -55,40 +53,10 @@ inline CsvTable readCsv(const std::string& bytes) {
     return table;
 }
 
-// The physical lines of a vCard file joined as quoted-printable soft line breaks say, BASE64
-// lines left out, each line ended with CR LF again.
-inline std::string joinedLines(const std::string& bytes) {
-    std::string out, logical;
-    bool any = false;
-    auto flush = [&] {
-        if (any) out += logical + "\r\n";
-        logical.clear();
-        any = false;
-    };
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view line = std::string_view(bytes).substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        start = end + 1;
-        if (any && continuesQuotedPrintable(logical, line)) {
-            appendQuotedPrintableLine(logical, line);
-        } else if (any && continuesBase64(logical, line)) {
-            continue;
-        } else {
-            flush();
-            logical.assign(line);
-            any = true;
-        }
-    }
-    flush();
-    return out;
-}
-
 inline std::vector<VCard> readCards(const std::string& bytes) {
     std::vector<VCard> cards;
     VCardReader reader([&](const VCard& card) { cards.push_back(card); });
-    reader.feed(joinedLines(bytes));
+    reader.feed(bytes);
     reader.finish();
     return cards;
 }

@@ -4,13 +4,18 @@
 // organisation alone). Read, mapped and fitted as the import does it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "support/TempDirectory.h"
 #include "tools/AddressFitting.h"
+#include "tools/AddressRecords.h"
 #include "tools/ExchangeFixtures.h"
 #include "tools/ExporterColumns.h"
+#include "tools/ToolRun.h"
 #include "tools/VCardContact.h"
 
 namespace kartolino::tools {
@@ -134,11 +139,16 @@ const Case cases[] = {
      true},
 };
 
+std::vector<AddressText> expectedOf(const Case& c) {
+    std::vector<AddressText> expected = {juergen, grace, firm};
+    for (const Change& change : c.changes)
+        expected[change.contact][indexOf(change.field)] = change.value;
+    return expected;
+}
+
 TEST(ExchangeFixtures, EachExportFitsIntoTheRightFields) {
     for (const Case& c : cases) {
-        std::vector<AddressText> expected = {juergen, grace, firm};
-        for (const Change& change : c.changes)
-            expected[change.contact][indexOf(change.field)] = change.value;
+        const std::vector<AddressText> expected = expectedOf(c);
         const std::vector<Contact> contacts = contactsOf(c.file);
         ASSERT_EQ(contacts.size(), expected.size()) << c.file;
         for (std::size_t i = 0; i < contacts.size(); ++i) {
@@ -175,6 +185,94 @@ TEST(ExchangeFixtures, WithoutFitOnlyWhatFitsWhollyIsTaken) {
             EXPECT_EQ(firmStrict.text, fitContact(contacts[2], {true, {}}).text) << c.file;
         }
     }
+}
+
+// The records, made in the test from the record layout.
+std::string recordsOf(const std::vector<AddressText>& addresses) {
+    std::string records;
+    for (const AddressText& a : addresses) {
+        std::array<const char*, fieldCount> fields{};
+        for (std::size_t f = 0; f < fieldCount; ++f) fields[f] = a[f].c_str();
+        records += kartolino::test::recordOf(fields);
+    }
+    return records;
+}
+
+// The tool on each export as a user runs it: with --fit the records byte for byte, without it a
+// refusal that leaves the address file as it was, and a dry run that writes nothing and tells
+// the first address as it would be stored.
+TEST(ExchangeFixtures, TheImportStoresEachExportWithFitRefusesItWithoutAndADryRunWritesNothing) {
+    const std::string tool = KARTOLINO_IMPORT_TOOL;
+    const std::string before = kartolino::test::recordOf(
+        {"Eva", "Maier", "Am Bach 1", "8000", "München", "", "", "", "", "", ""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        kartolino::test::TempDirectory dir;
+        dir.write(c.file, test::fixture(c.file));
+        dir.write("KUNDEN.ETT", before);
+        const std::set<std::string> names = dir.names();
+
+        const kartolino::test::ToolRun strict =
+            kartolino::test::runTool(tool, {"kunden", c.file}, dir.path);
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.err.find("\"+1-919-676-9515\": has 15 characters, the field holds 12"),
+                  std::string::npos)
+            << strict.err;
+        EXPECT_EQ(dir.read("KUNDEN.ETT"), before);
+
+        for (const char* fit : {"", "--fit"}) {
+            std::vector<std::string> arguments = {"kunden", c.file, "--dry-run"};
+            if (*fit) arguments.push_back(fit);
+            const kartolino::test::ToolRun dry =
+                kartolino::test::runTool(tool, arguments, dir.path);
+            EXPECT_EQ(dry.status, *fit ? 0 : 1) << dry.err;
+            EXPECT_EQ(dir.names(), names);
+            EXPECT_EQ(dir.read("KUNDEN.ETT"), before);
+            if (*fit) {
+                EXPECT_NE(dry.out.find("  record 2\n    first name  Jürgen\n    last name   "
+                                       "Möller\n    street      Hauptstraße 5\n    city        "
+                                       "50667 Köln\n"),
+                          std::string::npos)
+                    << dry.out;
+                EXPECT_TRUE(dry.out.ends_with(
+                    "3 addresses would be appended to KUNDEN.ETT, records 2 to 4\n"))
+                    << dry.out;
+            }
+        }
+
+        const kartolino::test::ToolRun fitted =
+            kartolino::test::runTool(tool, {"kunden", c.file, "--fit"}, dir.path);
+        EXPECT_EQ(fitted.status, 0) << fitted.err;
+        EXPECT_TRUE(fitted.err.ends_with(
+            "kartolino-import: 3 addresses appended to KUNDEN.ETT, records 2 to 4\n"))
+            << fitted.err;
+        EXPECT_EQ(dir.read("KUNDEN.ETT"), before + recordsOf(expectedOf(c)));
+    }
+}
+
+// --address takes the address of that kind whole, where a contact has one.
+TEST(ExchangeFixtures, AddressTakesTheNamedKindWhole) {
+    const std::string tool = KARTOLINO_IMPORT_TOOL;
+    kartolino::test::TempDirectory dir;
+    dir.write("google.csv", test::fixture("google-older.csv"));
+    const kartolino::test::ToolRun run = kartolino::test::runTool(
+        tool, {"kunden", "google.csv", "--fit", "--address", "work"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("line 2: Address 1 - Street \"Domkloster 4, 50667 Köln\": of 2 "
+                           "addresses the work one is stored"),
+              std::string::npos)
+        << run.err;
+    const std::string records = dir.read("KUNDEN.ETT");
+    ASSERT_EQ(records.size(), 3u * addressRecordLength);
+    EXPECT_EQ(records.substr(0, addressRecordLength),
+              kartolino::test::recordOf({"Jürgen", "Möller", "Domkloster 4", "", "50667 Köln",
+                                         "0221 123456", "", "",
+                                         "E-Mail: juergen.moeller@example.de; Mobil: 0170 1234567",
+                                         "Adresse 2: Hauptstraße 5, 50667 Köln", ""}));
+    EXPECT_EQ(
+        kartolino::test::runTool(tool, {"kunden", "google.csv", "--address", "holiday"}, dir.path)
+            .status,
+        2);
 }
 
 }  // namespace

@@ -57,19 +57,41 @@ const std::string fewFields =
     recordOf({"Jörg", "Weiß", "", "", "", "", "", "", "", "", "nur die dritte"});
 const std::string nameWithSemicolon =
     recordOf({"Eva", "Maier; Söhne", "Am Bach 1", "8000", "München", "", "", "", "", "", ""});
+// A five-digit post code as the import keeps it, before the city; and an address without
+// names, as an import may make.
+const std::string fiveDigits =
+    recordOf({"Jürgen", "Möller", "Hauptstraße 5", "", "50667 Köln", "", "", "", "", "", ""});
+const std::string withoutNames =
+    recordOf({"", "", "Domkloster 4", "", "50667 Köln", "0221 17940", "", "", "", "", ""});
 
 TEST(ExportImport, RoundTripGivesTheSameOutputAndTheSameFile) {
     TempDirectory dir;
-    const std::string addresses = fullRecord + fewFields + nameWithSemicolon;
+    const std::string addresses =
+        fullRecord + fewFields + nameWithSemicolon + fiveDigits + withoutNames;
     dir.write("KUNDEN.ETT", addresses);
     struct Format {
         std::vector<std::string> options;
         const char* file;
+        const char* layout;  // as the import tells it
     };
-    const Format formats[] = {{{}, "kunden.csv"},
-                              {{"--semicolon"}, "kunden.csv"},
-                              {{"--vcard"}, "kunden.vcf"},
-                              {{"--bom"}, "kunden.csv"}};
+    const Format formats[] = {
+        {{},
+         "kunden.csv",
+         "the program's own layout: columns used: firstName, lastName, street, "
+         "postCode, city, phone, telex, fax, remark1, remark2, remark3"},
+        {{"--semicolon"}, "kunden.csv", "the program's own layout: columns used: firstName, "},
+        {{"--vcard"}, "kunden.vcf", "vCard: properties used: FN, N, ADR, TEL, NOTE, KIND"},
+        {{"--bom"}, "kunden.csv", "the program's own layout: columns used: firstName, "},
+        {{"--header", "de"},
+         "kunden.csv",
+         "the program's own layout: columns used: Vorname, Nachname, Straße, PLZ, Ort, "},
+        {{"--header", "outlook", "--semicolon"},
+         "kunden.csv",
+         "Outlook (English): columns used: First Name, Last Name, Home Street, "},
+        {{"--header", "google"},
+         "kunden.csv",
+         "Google Contacts (current layout): columns used: First Name, "},
+    };
     int n = 0;
     for (const Format& f : formats) {
         const std::string copy = "NEU" + std::to_string(++n);
@@ -81,8 +103,13 @@ TEST(ExportImport, RoundTripGivesTheSameOutputAndTheSameFile) {
         dir.write(f.file, first.out);
         ToolRun import = runTool(importTool, {copy, f.file}, dir.path);
         ASSERT_EQ(import.status, 0) << import.err;
-        EXPECT_EQ(import.err, "kartolino-import: 3 addresses appended to " + copy +
-                                  ".ETT (new), records 1 to 3\n");
+        EXPECT_TRUE(import.err.starts_with(std::string("kartolino-import: ") + f.layout))
+            << import.err;
+        EXPECT_TRUE(import.err.ends_with(
+            "kartolino-import: 2 post codes of more than 4 characters written before the city\n"
+            "kartolino-import: 5 addresses appended to " +
+            copy + ".ETT (new), records 1 to 5\n"))
+            << import.err;
         arguments[0] = copy;
         EXPECT_EQ(runTool(exportTool, arguments, dir.path).out, first.out);
         EXPECT_EQ(dir.read(copy + ".ETT"), addresses);
@@ -128,14 +155,15 @@ TEST(ExportImport, ExportSkipsRecordsOfControlBytesAndAPartialTailAndSaysSo) {
 TEST(Import, ReadsASpreadsheetsCsvWithBomQuotesLineBreaksAndOtherColumns) {
     TempDirectory dir;
     dir.write("tabelle.csv",
-              "\xEF\xBB\xBFNachname,Vorname,E-Mail,PLZ,Ort,Straße/H.Nr,Bemerkung 1\r\n"
-              "\"Müller, Söhne\",Hans,h@example.de,7000,Stuttgart,\"Am \"\"Alten\"\" Markt 1\","
+              "\xEF\xBB\xBFNachname,Vorname,Geburtstag,PLZ,Ort,Straße/H.Nr,Bemerkung 1\r\n"
+              "\"Müller, Söhne\",Hans,1.4.1961,7000,Stuttgart,\"Am \"\"Alten\"\" Markt 1\","
               "\"zweite\r\nZeile\"\r\n"
               "Weiß,Jörg,,8000,München,,\r\n"
               ",,,,,,\r\n");
     ToolRun run = runTool(importTool, {"kunden", "tabelle.csv"}, dir.path);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("column 3 \"E-Mail\" is not imported"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kartolino-import: columns left out: Geburtstag\n"), std::string::npos)
+        << run.err;
     EXPECT_EQ(dir.read("KUNDEN.ETT"),
               recordOf({"Hans", "Müller, Söhne", "Am \"Alten\" Markt 1", "7000", "Stuttgart", "",
                         "", "", "zweite Zeile", "", ""}) +
@@ -155,7 +183,7 @@ TEST(Import, ReadsASemicolonCsvInWindows1252) {
                                                 "Stuttgart", "", "", "", "", "", ""}));
 }
 
-TEST(Import, ReadsAVCardWithFoldedLinesAndSeveralTelephonesLeavingOutOnlyWithCut) {
+TEST(Import, ReadsAVCardWithFoldedLinesAndSeveralTelephonesRefusingWhatHasNoFieldWithoutFit) {
     TempDirectory dir;
     dir.write("kontakt.vcf",
               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Weiß;Jörg;;;\r\nFN:Jörg Weiß\r\n"
@@ -167,18 +195,26 @@ TEST(Import, ReadsAVCardWithFoldedLinesAndSeveralTelephonesLeavingOutOnlyWithCut
     ToolRun refused = runTool(importTool, {"kunden", "kontakt.vcf"}, dir.path);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err,
-              "kartolino-import: card 1: TEL \"0171/55555\" has no field in an address\n"
-              "kartolino-import: 1 value does not fit (--cut cuts them): nothing imported, "
+              "kartolino-import: card 1: TEL \"0171/55555\": is a further telephone\n"
+              "kartolino-import: card 1: ADR \"Germany\": has no field of its own\n"
+              "kartolino-import: 2 values do not fit (--fit fits them in): nothing imported, "
               "KUNDEN.ETT is unchanged\n");
     EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
 
+    ToolRun fit = runTool(importTool, {"kunden", "kontakt.vcf", "--fit"}, dir.path);
+    EXPECT_EQ(fit.status, 0) << fit.err;
+    EXPECT_NE(fit.err.find("card 1: TEL \"0171/55555\": is a further telephone: moved to "
+                           "remark 3 as \"Mobil: 0171/55555\""),
+              std::string::npos)
+        << fit.err;
+    EXPECT_EQ(dir.read("KUNDEN.ETT"),
+              fewFields + recordOf({"Jörg", "Weiß", "Lange Straße 1", "7000", "Stuttgart",
+                                    "0711/1234", "72123", "0711/1235", "Erste Zeile",
+                                    "Zweite, mit Komma", "Mobil: 0171/55555; Land: Germany"}));
+    // --cut, which cut numbers, is gone.
     ToolRun cut = runTool(importTool, {"kunden", "kontakt.vcf", "--cut"}, dir.path);
-    EXPECT_EQ(cut.status, 0) << cut.err;
-    EXPECT_NE(cut.err.find("card 1: TEL \"0171/55555\": left out"), std::string::npos);
-    EXPECT_EQ(
-        dir.read("KUNDEN.ETT"),
-        fewFields + recordOf({"Jörg", "Weiß", "Lange Straße 1", "7000", "Stuttgart", "0711/1234",
-                              "72123", "0711/1235", "Erste Zeile", "Zweite, mit Komma", ""}));
+    EXPECT_EQ(cut.status, exitStatus::usage);
+    EXPECT_TRUE(cut.err.starts_with("kartolino-import: --cut is gone: --fit ")) << cut.err;
 }
 
 TEST(Import, RefusesWhatDoesNotFitAndLeavesTheAddressFileAsItWas) {
@@ -191,10 +227,9 @@ TEST(Import, RefusesWhatDoesNotFitAndLeavesTheAddressFileAsItWas) {
         {"lang.csv",
          "firstName,lastName,city\r\nHans,Müller,Stuttgart\r\nEva,Maier,Neustadt "
          "an der Weinstraße\r\n",
-         "line 3: city (Ort): \"Neustadt an der Weinstraße\" has 26 characters, the field "
-         "holds 15"},
+         "line 3: city \"Neustadt an der Weinstraße\": has 26 characters, the field holds 15"},
         {"zeichen.csv", "Vorname,Nachname\nJosé,Łukasz\n",
-         "line 2: lastName (Nachname): \"Łukasz\" holds \"Ł\", which code page 437 lacks"},
+         "line 2: Nachname \"Łukasz\": holds \"Ł\", which code page 437 lacks"},
         {"quote.csv", "Vorname,Nachname\nHans,Mü\"ller\n", "line 2: a quote in the middle"},
         {"kopf.csv", "Hans,Müller\nEva,Maier\n", "line 1: the first row names no field"},
         {"gemischt.csv", "Vorname,Nachname\nJörg,Weiß\nM\xfcller,x\n",
@@ -218,17 +253,72 @@ TEST(Import, RefusesWhatDoesNotFitAndLeavesTheAddressFileAsItWas) {
     }
 }
 
-TEST(Import, CutCutsAndTellsWhat) {
+TEST(Import, FitCutsTextAtAWordAndTellsWhat) {
     TempDirectory dir;
     dir.write("lang.csv", "Vorname,Nachname,Ort\nEva,Maier,Neustadt an der Weinstraße\n");
-    ToolRun run = runTool(importTool, {"kunden", "lang.csv", "--cut"}, dir.path);
+    ToolRun run = runTool(importTool, {"kunden", "lang.csv", "--fit"}, dir.path);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("line 2: city (Ort): \"Neustadt an der Weinstraße\" has 26 "
-                           "characters, the field holds 15: stored as \"Neustadt an der\""),
+    EXPECT_NE(run.err.find("line 2: Ort \"Neustadt an der Weinstraße\": has 26 characters, the "
+                           "field holds 15: stored as \"Neustadt an der\""),
               std::string::npos)
         << run.err;
     EXPECT_EQ(dir.read("KUNDEN.ETT"),
               recordOf({"Eva", "Maier", "", "", "Neustadt an der", "", "", "", "", "", ""}));
+}
+
+// The tools speak German where the environment asks for it (also with a language whose locale
+// is not installed, and through LANGUAGE under a locale other than C), English otherwise:
+// their help, their refusals, the summary.
+TEST(ExportImport, TheToolsSpeakGermanUnderAGermanLocaleAndEnglishOtherwise) {
+    TempDirectory dir;
+    dir.write("KUNDEN.ETT", fewFields);
+    dir.write("lang.csv", "Vorname,Nachname,Ort\nEva,Maier,Neustadt an der Weinstraße\n");
+    struct Language {
+        std::vector<std::string> environment;
+        bool german;
+    };
+    const Language languages[] = {
+        {{}, false},
+        {{"LANGUAGE=de"}, true},  // and LC_ALL=C.UTF-8
+        {{"LC_ALL", "LANG=de_DE.UTF-8"}, true},
+        {{"LC_ALL", "LC_MESSAGES=de_AT.UTF-8", "LANG=en_GB.UTF-8"}, true},
+        {{"LC_ALL=C", "LANGUAGE=de"}, false},  // C is English whatever LANGUAGE says
+        {{"LC_ALL", "LANG=fr_FR.UTF-8"}, false},
+    };
+    for (const Language& l : languages) {
+        SCOPED_TRACE(testing::PrintToString(l.environment));
+        ToolRun help = runTool(importTool, {"--help"}, dir.path, "", l.environment);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with(l.german ? "Aufruf: kartolino-import NAME DATEI "
+                                                  : "usage: kartolino-import NAME FILE "))
+            << help.out;
+        ToolRun refused = runTool(importTool, {"kunden", "lang.csv"}, dir.path, "", l.environment);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  l.german
+                      ? "kartolino-import: Zeile 2: Ort \"Neustadt an der Weinstraße\": hat 26 "
+                        "Zeichen, das Feld fasst 15\n"
+                        "kartolino-import: 1 Wert passt nicht (--fit bringt ihn unter): "
+                        "nichts importiert, KUNDEN.ETT ist unverändert\n"
+                      : "kartolino-import: line 2: Ort \"Neustadt an der Weinstraße\": has 26 "
+                        "characters, the field holds 15\n"
+                        "kartolino-import: 1 value does not fit (--fit fits it in): nothing "
+                        "imported, KUNDEN.ETT is unchanged\n");
+        ToolRun badOption =
+            runTool(exportTool, {"kunden", "--header", "fr"}, dir.path, "", l.environment);
+        EXPECT_EQ(badOption.status, exitStatus::usage);
+        EXPECT_TRUE(badOption.err.starts_with(l.german
+                                                  ? "kartolino-export: --header nimmt en, de, "
+                                                  : "kartolino-export: --header takes en, de, "))
+            << badOption.err;
+    }
+    EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
+    for (const std::string& tool : {importTool, exportTool, std::string(KARTOLINO_PDF_TOOL)}) {
+        ToolRun version = runTool(tool, {"--version"}, dir.path);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::filesystem::path(tool).filename().string() + " (KARTOLINO) " +
+                                   KARTOLINO_TOOLS_VERSION + "\n");
+    }
 }
 
 // Runs `work` in a child process; its exit status.
@@ -426,13 +516,63 @@ TEST(Import, RowsMadeOnHelpersGiveWhatOneReadingInOrderGives) {
     EXPECT_FALSE(mixed.exists("KUNDEN.ETT"));
 }
 
+// The rows of the program's own layout whose values fit as they are go straight into their
+// records; a column that the fitting needs ("Firma") makes every row go through it. Both give
+// the same records and say the same, also for rows at every edge of "as they are".
+TEST(Import, OwnRowsStoredAsTheyAreGiveWhatTheFittingGives) {
+    using Row = std::vector<std::string>;  // the eleven fields, and what lies beyond the header
+    const Row rows[] = {
+        {"Max", "Muster", "Hauptstraße 5", "7000", "Stuttgart", "0711/1", "72123", "0711/1", "eins",
+         "zwei", "drei"},                                        // phone and fax one
+        {"Jürgen", "Möller", "Hauptstraße 5", "50667", "Köln"},  // five digits
+        {"Max ", "Muster"},                                      // a blank at its end
+        {" Max", "Muster", "  "},                                // blanks only
+        {"Mu\u0308ller", "Ma\u00dfer", "a\tb"},                  // an accent, a tab
+        {"Hans-Jürgen Maß", "Müller-Lüdensch", "Königstraße 123, Hinterhaus li", "7000",
+         "Schwäbisch Gmün", "07171/123456", "7248123 abcd", "07171/123457"},  // full fields
+        {"Hans-Jürgen Maßx", "Müller-Lüdenschx", "", "12345"},                // one too many
+        {"Łukasz", "Nowak"},                                                  // a character lacking
+        {},                                                                   // empty
+        {"", "", "", "", "", "", "", "", "", "", "", "nur jenseits der Kopfzeile"},
+        {"Eva", "", "", "", "", "", "", "", "", "", "", "ein Wert jenseits"},
+    };
+    auto csvOf = [](const Row& row) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            line += (i > 0 ? "," : "") + ("\"" + row[i] + "\"");
+        return line + "\n";
+    };
+    const Row header = {"Vorname",     "Nachname",    "Straße",     "PLZ",
+                        "Ort",         "Telefon",     "Telex",      "Telefax",
+                        "Bemerkung 1", "Bemerkung 2", "Bemerkung 3"};
+    Row withFirm = header;
+    withFirm.push_back("Firma");
+    std::string own = csvOf(header), fitted = csvOf(withFirm);
+    for (Row row : rows) {
+        row.resize(std::max<std::size_t>(row.size(), 1));
+        own += csvOf(row);
+        row.resize(std::max<std::size_t>(row.size(), 11));
+        row.insert(row.begin() + 11, "");  // no firm
+        fitted += csvOf(row);
+    }
+    ImportOptions options;
+    options.fit = true;
+    TempDirectory a, b;
+    SharedImport straight = importInPieces(a, own, options);
+    SharedImport throughFitting = importInPieces(b, fitted, options);
+    EXPECT_EQ(straight.failure, "");
+    EXPECT_EQ(straight.messages, throughFitting.messages);
+    EXPECT_EQ(a.read("KUNDEN.ETT"), b.read("KUNDEN.ETT"));
+    EXPECT_EQ(a.read("KUNDEN.ETT").size(), 9u * addressRecordLength) << "the empty rows skipped";
+}
+
 TEST(Import, RefusalsInManyPiecesAreNamedInTheirOrderAndCountedOnce) {
     std::string csv = "Vorname,Ort\n";
     for (int i = 2; i <= 100; ++i)
         csv +=
             "Eva," + std::string(i == 30 || i == 60 ? "Neustadt an der Weinstraße" : "Ulm") + "\n";
     const std::string tooLong =
-        ": city (Ort): \"Neustadt an der Weinstraße\" has 26 characters, the field holds 15";
+        ": Ort \"Neustadt an der Weinstraße\": has 26 characters, the field holds 15";
     TempDirectory dir;
     dir.write("KUNDEN.ETT", fewFields);
     ImportOptions options;
@@ -440,14 +580,15 @@ TEST(Import, RefusalsInManyPiecesAreNamedInTheirOrderAndCountedOnce) {
     SharedImport refused = importInPieces(dir, csv, options);
     EXPECT_EQ(refused.messages, (std::vector<std::string>{"line 30" + tooLong, "... and 1 more"}));
     EXPECT_EQ(refused.failure,
-              "2 values do not fit (--cut cuts them): nothing imported, KUNDEN.ETT is unchanged");
+              "2 values do not fit (--fit fits them in): nothing imported, KUNDEN.ETT is "
+              "unchanged");
     EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
 
-    options.cut = true;
-    SharedImport cut = importInPieces(dir, csv, options);
-    EXPECT_EQ(cut.failure, "");
+    options.fit = true;
+    SharedImport fit = importInPieces(dir, csv, options);
+    EXPECT_EQ(fit.failure, "");
     const std::string stored = ": stored as \"Neustadt an der\"";
-    EXPECT_EQ(cut.messages, (std::vector<std::string>{"line 30" + tooLong + stored,
+    EXPECT_EQ(fit.messages, (std::vector<std::string>{"line 30" + tooLong + stored,
                                                       "line 60" + tooLong + stored}));
     const std::string ulm = recordOf({"Eva", "", "", "", "Ulm", "", "", "", "", "", ""});
     const std::string neustadt =
@@ -850,7 +991,9 @@ TEST(ExportImport, NamesAreThoseThatTheProgramFormsInItsCodePage) {
     dir.write("neu.csv", rowsOfCsv(1));
     ToolRun import = runTool(importTool, {"Müller", "neu.csv"}, dir.path);
     EXPECT_EQ(import.status, 0) << import.err;
-    EXPECT_EQ(import.err, "kartolino-import: 1 address appended to MüLLER.ETT, records 2 to 2\n");
+    EXPECT_TRUE(import.err.ends_with(
+        "kartolino-import: 1 address appended to MüLLER.ETT, records 2 to 2\n"))
+        << import.err;
     ToolRun exported = runTool(exportTool, {"müller"}, dir.path);
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 3);

@@ -26,9 +26,29 @@ inline std::string fileText(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs `program` in the folder `folder` with `input` on its standard input.
+// The environment of a tool that the tests run: the test's own, in no language but English
+// (LC_ALL=C.UTF-8, no LANGUAGE, LC_MESSAGES or LANG), then `changes`: "NAME=value" sets a
+// variable, "NAME" alone takes it away.
+inline std::vector<std::string> toolEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> environment;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    auto change = [&](const std::string& entry) {
+        const std::string name = nameOf(entry);
+        std::erase_if(environment, [&](const std::string& e) { return nameOf(e) == name; });
+        if (entry.find('=') != std::string::npos) environment.push_back(entry);
+    };
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    for (const char* language : {"LANGUAGE", "LC_MESSAGES", "LANG"}) change(language);
+    change("LC_ALL=C.UTF-8");
+    for (const std::string& entry : changes) change(entry);
+    return environment;
+}
+
+// Runs `program` in the folder `folder` with `input` on its standard input, in the environment
+// that toolEnvironment(`environment`) gives.
 inline ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& folder, const std::string& input = "") {
+                       const std::filesystem::path& folder, const std::string& input = "",
+                       const std::vector<std::string>& environment = {}) {
     const std::filesystem::path scratch = folder / ".run";
     std::filesystem::create_directories(scratch);
     std::ofstream(scratch / "in", std::ios::binary) << input;
@@ -37,6 +57,10 @@ inline ToolRun runTool(const std::string& program, const std::vector<std::string
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = toolEnvironment(environment);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         auto redirect = [&](const char* name, int flags, int target) {
@@ -48,7 +72,7 @@ inline ToolRun runTool(const std::string& program, const std::vector<std::string
         redirect("out", O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
         redirect("err", O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ToolRun run;
