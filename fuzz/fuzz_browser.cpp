@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ProgramExit& exit) {
         FUZZ_CHECK(exit.status == 130);  // Ctrl+C
     } catch (const Failure& f) {
-        std::fprintf(stderr, "failure %d\n", f.number());
-        FUZZ_CHECK(!"a failure reached the error trap");
+        std::fprintf(stderr, "failure %d reached the error trap\n", f.number());
+        std::abort();
     }
     file.checkAfterwards(changes);
     return 0;

@@ -14,7 +14,8 @@ namespace {
 constexpr std::size_t bufferSize = 1 << 16;
 }
 
-Program::Program(std::string_view name, const char* usage) noexcept : name(name), usage(usage) {
+Program::Program(std::string_view toolName, const char* usageText) noexcept
+    : name(toolName), usage(usageText) {
     chooseLanguage();
 }
 

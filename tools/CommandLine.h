@@ -20,7 +20,7 @@ inline constexpr int fileInUse = 3;  // a running KARTOLINO holds the address fi
 
 // A failure that ends a tool with a message and an exit status.
 struct ToolError : std::runtime_error {
-    ToolError(int status, const std::string& what) : std::runtime_error(what), status(status) {}
+    ToolError(int code, const std::string& what) : std::runtime_error(what), status(code) {}
     int status;
 };
 

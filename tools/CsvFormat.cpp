@@ -480,12 +480,13 @@ void CsvReader::start(std::size_t headerBytes, bool last) {
 // is handed on.
 void CsvReader::cutPieces() {
     while (rest_.size() >= sharing_.pieceBytes) {
-        // Only the parity of the quotes before matters: a byte-wide count, which wraps, adds
-        // many at a time.
+        // Only the parity of the quotes before matters: a byte-wide parity, which the compiler
+        // takes many bytes at a time.
         std::uint8_t quotes = 0;
         const char* bytes = rest_.data();
         const std::size_t least = sharing_.pieceBytes - 1;
-        for (std::size_t i = scanned_; i < least; ++i) quotes += bytes[i] == quote;
+        for (std::size_t i = scanned_; i < least; ++i)
+            quotes ^= static_cast<std::uint8_t>(bytes[i] == quote);
         inQuotes_ ^= (quotes & 1) != 0;
         scanned_ = std::max(scanned_, least);
         std::size_t end = 0;

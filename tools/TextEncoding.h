@@ -26,7 +26,7 @@ std::string sizeText(std::size_t bytes);
 
 // A broken input, at a line or card counted from 1.
 struct InputError : std::runtime_error {
-    InputError(long number, const std::string& what) : std::runtime_error(what), number(number) {}
+    InputError(long at, const std::string& what) : std::runtime_error(what), number(at) {}
     long number;
 };
 

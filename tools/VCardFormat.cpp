@@ -134,7 +134,7 @@ void appendVCard(std::string& out, const AddressText& a) {
     appendFolded(out, "END:VCARD");
 }
 
-void appendUnescaped(std::string& out, std::string_view value) {
+static void appendUnescaped(std::string& out, std::string_view value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         if (c != '\\' || i + 1 == value.size()) {
@@ -153,8 +153,8 @@ std::string unescapeText(std::string_view value) {
     return out;
 }
 
-void appendComponent(std::string& out, std::string_view value, std::size_t index,
-                     std::string_view between) {
+static void appendComponent(std::string& out, std::string_view value, std::size_t index,
+                            std::string_view between) {
     const std::size_t start = out.size();
     std::size_t at = 0;
     forEachUnescaped(value, ';', [&](std::string_view part) {

@@ -40,7 +40,8 @@ struct VCard {
 // At the card or the line of that number.
 struct VCardError : InputError {
     enum class At { card, line };
-    VCardError(At at, long number, const std::string& what) : InputError(number, what), at(at) {}
+    VCardError(At where, long counted, const std::string& what)
+        : InputError(counted, what), at(where) {}
     At at;
 };
 
