@@ -70,18 +70,26 @@ constexpr std::array<std::uint8_t, 0x800> storedBytesBelow800 = [] {
         char32_t cp = cp437::codePointOf(b);
         if (cp < table.size() && table[cp] == 0) table[cp] = static_cast<std::uint8_t>(b);
     }
+    // The glyphs of the bytes below 32 that are characters of their own beyond ASCII ("§" at
+    // 0x15, "¶" at 0x14): the program stores them typed so.
+    for (std::size_t b = 1; b < 0x20; ++b) {
+        char32_t cp = cp437::codePointOf(b);
+        if (cp >= 0x80 && cp < table.size() && table[cp] == 0)
+            table[cp] = static_cast<std::uint8_t>(b);
+    }
     return table;
 }();
 
-// The code page 437 byte that stores a character in a field, if any. Bytes below 32 are the
-// screen's glyphs but control codes to the printer and the files: no field takes them.
+// The code page 437 byte that stores a character in a field, if any. The glyphs of the bytes
+// below 32 (☺, ♪, §, ¶ …) are stored as those bytes, as the program stores them typed; the
+// control codes of ASCII (U+0001 to U+001F) are no characters of a field.
 std::optional<char> storedByte(char32_t cp) noexcept {
     if (cp < storedBytesBelow800.size()) {
         if (storedBytesBelow800[cp] == 0) return std::nullopt;
         return static_cast<char>(storedBytesBelow800[cp]);
     }
     std::optional<std::uint8_t> byte = cp437::byteOf(cp);
-    if (!byte || *byte < 0x20) return std::nullopt;
+    if (!byte || (*byte < 0x20 && cp < 0x80)) return std::nullopt;
     return static_cast<char>(*byte);
 }
 
@@ -123,14 +131,16 @@ std::uint64_t wordAt(const char* bytes) noexcept {
     return word;
 }
 
+// A zero byte, which no typed address holds (the bytes 1 to 31 are glyphs that a field may
+// hold): a record of zeros is no address.
 bool hasControlByte(std::span<const char> bytes) noexcept {
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t w = wordAt(bytes.data() + i);
-        if (((w - everyByte * 0x20) & ~w & highBits) != 0) return true;  // a byte below 32
+        if (((w - everyByte) & ~w & highBits) != 0) return true;  // a zero byte
     }
     for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) < 0x20) return true;
+        if (bytes[i] == '\0') return true;
     return false;
 }
 
@@ -155,10 +165,24 @@ bool isPrintableAscii(std::string_view bytes) noexcept {
     return true;
 }
 
+// The printable ASCII at the start (0x20 to 0x7E); the glyphs of the bytes below 32, of 0x7F
+// and beyond go through the code page's table.
 std::size_t asciiPrefix(std::string_view bytes) noexcept {
     std::size_t i = 0;
-    while (i + 8 <= bytes.size() && (wordAt(bytes.data() + i) & highBits) == 0) i += 8;
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    while (i + 8 <= bytes.size()) {
+        const std::uint64_t w = wordAt(bytes.data() + i);
+        const std::uint64_t house = w ^ (everyByte * 0x7F);
+        if ((w & highBits) != 0 || ((w - everyByte * 0x20) & ~w & highBits) != 0 ||
+            ((house - everyByte) & ~house & highBits) != 0) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x20 || b >= 0x7F) break;
+        ++i;
+    }
     return i;
 }
 

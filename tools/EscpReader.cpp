@@ -13,6 +13,16 @@ constexpr std::uint8_t backspace = 8, tab = 9, lineFeedByte = 10, verticalTab = 
                        escapeByte = 27, deleteByte = 127;
 constexpr std::uint8_t boldOn = 'E', boldOff = 'F', nlqSelect = 'x';
 
+// The bytes that an ESC/P printer takes as control codes: bell, backspace, tab, line feed,
+// vertical tab, form feed, carriage return, shift out and in, the four device controls, cancel,
+// escape, the file separator (the two-byte characters' commands of some models) and delete.
+constexpr bool isPrinterControl(std::uint8_t byte) noexcept {
+    constexpr std::uint32_t controls =
+        1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13 | 1u << 14 |
+        1u << 15 | 1u << 17 | 1u << 18 | 1u << 19 | 1u << 20 | 1u << 24 | 1u << 27 | 1u << 28;
+    return byte == 0 || byte == 127 || (byte < 32 && (controls >> byte & 1u) != 0);
+}
+
 enum class Skip { fixed, counted, graphics, extended, untilNul };
 
 struct SkipRule {
@@ -170,8 +180,10 @@ void EscpReader::ground(std::uint8_t byte) {
             return;
         }
         default:
-            // Other control codes (bell, cancel, ...) and delete print nothing.
-            if (byte >= 32 && byte != deleteByte) print(byte);
+            // The other control codes of ESC/P (bell, cancel, shift out, the device controls)
+            // and delete print nothing; a byte below 32 that no command uses is a glyph that a
+            // record may hold ("§" at 0x15) and prints as it.
+            if (!isPrinterControl(byte)) print(byte);
     }
 }
 

@@ -49,14 +49,13 @@ TEST(AddressFields, RecordsBecomeTextWithoutTheirFillingBlanks) {
     EXPECT_EQ((*text)[indexOf(Field::street)], " Am Bach 1") << "leading blanks stay";
     EXPECT_EQ((*text)[indexOf(Field::phone)], "");
     EXPECT_EQ((*text)[indexOf(Field::remark3)], "Ende");
-    // Any byte below 32 anywhere makes it no address; bytes from 32 up do not.
+    // A zero byte anywhere makes it no address; every other byte is a character, those below
+    // 32 their glyphs, as the program shows them.
     for (std::size_t at : {0, 7, 8, 15, 200, 287, 288, 294}) {
-        for (char control : {'\0', '\n', '\x1f'}) {
-            std::string damaged = record;
-            damaged[at] = control;
-            EXPECT_FALSE(textOfRecord(damaged)) << "byte " << at << ": " << int(control);
-        }
-        for (char glyph : {' ', '\x7f', '\x80', '\xe1', '\xff'}) {
+        std::string damaged = record;
+        damaged[at] = '\0';
+        EXPECT_FALSE(textOfRecord(damaged)) << "byte " << at;
+        for (char glyph : {' ', '\n', '\x15', '\x1f', '\x7f', '\x80', '\xe1', '\xff'}) {
             std::string other = record;
             other[at] = glyph;
             EXPECT_TRUE(textOfRecord(other)) << "byte " << at << ": " << int(glyph);
@@ -103,11 +102,22 @@ TEST(AddressFields, AValueThatDoesNotFitIsShownEscapedAndCut) {
                                          "characters, the field holds 15");
 }
 
-TEST(AddressFields, SmileyGlyphsAreNoStoredCharacters) {
+// The glyphs of the bytes below 32 are stored as those bytes and read back as themselves, as
+// the program stores and shows them typed; an ASCII control code is no character of a field.
+TEST(AddressFields, GlyphsOfTheLowBytesAreStoredAsTheirBytes) {
     AddressText values;
-    values[indexOf(Field::firstName)] = "☺\x01";
+    values[indexOf(Field::remark1)] = "§ 7 ¶ ☺♪⌂";
     std::string record(addressRecordLength, ' ');
     std::vector<FieldProblem> problems;
+    storeRecord(values, false, record, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(record.substr(115, 9), "\x15 7 \x14 \x01\x0d\x7f");
+    std::optional<AddressText> back = textOfRecord(record);
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[indexOf(Field::remark1)], "§ 7 ¶ ☺♪⌂");
+
+    values[indexOf(Field::remark1)] = "a\x01";
+    problems.clear();
     storeRecord(values, false, record, problems);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].what.find("which code page 437 lacks"), std::string::npos);

@@ -92,6 +92,13 @@ TEST(EscpReader, LaysOutTheProgramsCodes) {
 
 // At one place of a line a few characters are struck at most, however many come: the carriage
 // moves on all the same, and the next line takes as many again.
+// A record may hold the glyphs of the bytes below 32 ("§ 7" is 15 20 37): the printer gets the
+// byte as it is, and the bytes that no printer command uses print as their glyphs.
+TEST(EscpReader, PrintsTheGlyphsOfTheBytesNoCommandUses) {
+    EXPECT_EQ(read("\x15 7\x01\x10\x1f\x07\x11\x13\x14\x18X\r\n"),
+              (std::vector<std::string>{"0:§ 7☺►▼X", "|72"}));
+}
+
 TEST(EscpReader, KeepsAFewOverstrikesAtOnePlace) {
     EXPECT_EQ(read("A\rB\rC\rD\rE\rF\rGx\by\nH\rI"),
               (std::vector<std::string>{"0:A@0B@0C@0Dx@12y", "1:H@0I", "|72"}));
