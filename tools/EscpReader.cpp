@@ -20,7 +20,7 @@ constexpr bool isPrinterControl(std::uint8_t byte) noexcept {
     constexpr std::uint32_t controls =
         1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13 | 1u << 14 |
         1u << 15 | 1u << 17 | 1u << 18 | 1u << 19 | 1u << 20 | 1u << 24 | 1u << 27 | 1u << 28;
-    return byte == 0 || byte == 127 || (byte < 32 && (controls >> byte & 1u) != 0);
+    return byte == 0 || byte == deleteByte || (byte < 32 && (controls >> byte & 1u) != 0);
 }
 
 enum class Skip { fixed, counted, graphics, extended, untilNul };
