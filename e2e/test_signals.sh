@@ -63,7 +63,7 @@ printing_to_command() {
     type_text D
     wait_for_text "<  E  >  Endlos - Blatt"
     type_text e
-    wait_for_program_wait do_wait
+    wait_for_program_wait do_sys_poll
 }
 # A list larger than the pipe into a printer that reads nothing: a write that does not end.
 printing_into_full_pipe() {

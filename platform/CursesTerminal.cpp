@@ -38,6 +38,14 @@ using Millis = Terminal::Millis;
 
 constexpr int ctrlZ = 0x1A;
 
+bool isCtrlZ(const KeyEvent& event) {
+    return event.kind == KeyEvent::Kind::character && event.code == ctrlZ;
+}
+// Ctrl+C and Ctrl+Z, which act wherever the program waits.
+bool isControlKey(const KeyEvent& event) {
+    return event.kind == KeyEvent::Kind::breakKey || isCtrlZ(event);
+}
+
 constexpr std::string_view tooSmallNotice =
     "Bitte das Fenster auf mindestens 80 x 25 Zeichen vergrößern";
 
@@ -103,7 +111,8 @@ class CursesTerminal::Impl {
     void adjustToSize();
     void repaint();
     void draw();
-    void suspend();
+    void suspend(bool askedBySignal);
+    void awaitOutside(int fd, short events);
     void resume();
     void send(const std::string& bytes) noexcept;
 
@@ -142,6 +151,7 @@ void CursesTerminal::Impl::open() {
     writer_.emplace(terminfoCodes());
 
     activeTerminal = this;
+    TerminalSignals::setOutsideWait([this](int fd, short events) { awaitOutside(fd, events); });
     previousTerminate = std::set_terminate([] {
         if (activeTerminal != nullptr) activeTerminal->restore();
         if (previousTerminate != nullptr) previousTerminate();
@@ -180,6 +190,7 @@ void CursesTerminal::Impl::release() noexcept {
         delscreen(screen_);
         screen_ = nullptr;
     }
+    if (activeTerminal == this) TerminalSignals::setOutsideWait({});
     signals_.reset();
     if (activeTerminal == this) {
         activeTerminal = nullptr;
@@ -191,7 +202,7 @@ void CursesTerminal::Impl::release() noexcept {
 void CursesTerminal::Impl::handleSignals() {
     signals_->drainWakePipe();
     exitRequest::throwIfPending();
-    if (signals_->takeSuspend()) suspend();
+    if (signals_->takeSuspend()) suspend(true);
     if (signals_->takeRepaint()) {
         if (!isendwin()) reset_prog_mode();  // a shell may have changed the modes meanwhile
         adjustToSize();
@@ -226,9 +237,9 @@ void CursesTerminal::Impl::draw() {
     send(writer_->frame(wanted_));
 }
 
-void CursesTerminal::Impl::suspend() {
+void CursesTerminal::Impl::suspend(bool askedBySignal) {
     restore();
-    signals_->stopUntilContinued();
+    signals_->stopUntilContinued(askedBySignal);
     resume();
 }
 
@@ -240,7 +251,10 @@ void CursesTerminal::Impl::readInput() {
     char buffer[256];
     ssize_t count = ::read(inFd_, buffer, sizeof buffer);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (count <= 0) throw ProgramExit{128 + SIGHUP, ""};
+    if (count <= 0) {
+        exitRequest::note(SIGHUP);  // noted, so that a print command waited for is ended too
+        exitRequest::throwIfPending();
+    }
     input_.add(std::string_view(buffer, static_cast<std::size_t>(count)), now());
     collectKeys();
 }
@@ -249,9 +263,7 @@ void CursesTerminal::Impl::readInput() {
 // see: they are dropped with a beep. Ctrl+C and Ctrl+Z keep working.
 void CursesTerminal::Impl::collectKeys() {
     while (auto event = input_.take()) {
-        bool control = event->kind == KeyEvent::Kind::breakKey ||
-                       (event->kind == KeyEvent::Kind::character && event->code == ctrlZ);
-        if (tooSmall_ && !control)
+        if (tooSmall_ && !isControlKey(*event))
             ::beep();
         else
             keys_.push_back(*event);
@@ -265,8 +277,8 @@ std::optional<KeyEvent> CursesTerminal::Impl::nextKey(std::optional<Millis> dead
         if (!keys_.empty()) {
             KeyEvent event = keys_.front();
             keys_.pop_front();
-            if (event.kind == KeyEvent::Kind::character && event.code == ctrlZ) {
-                suspend();
+            if (isCtrlZ(event)) {
+                suspend(false);
                 continue;
             }
             return event;
@@ -321,6 +333,36 @@ void CursesTerminal::Impl::sleepUntil(Millis deadline) {
                                      pollfd{inFd_, POLLIN, 0}};
         ::poll(fds.data(), tooSmall_ ? 2 : 1, millisUntil(deadline, start));
         if (tooSmall_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) readInput();
+    }
+}
+
+// A wait of the platform outside the key waits (a print command's full pipe, its end): Ctrl+C
+// typed meanwhile ends the program as a SIGINT does, Ctrl+Z and SIGTSTP suspend it, a resize
+// repaints, and the other keys stay queued for the next key wait.
+void CursesTerminal::Impl::awaitOutside(int fd, short events) {
+    for (;;) {
+        handleSignals();
+        for (auto at = std::find_if(keys_.begin(), keys_.end(), isControlKey); at != keys_.end();
+             at = std::find_if(keys_.begin(), keys_.end(), isControlKey)) {
+            if (at->kind == KeyEvent::Kind::breakKey) {
+                exitRequest::note(SIGINT);  // the caller ends its command on the way out
+                exitRequest::throwIfPending();
+            }
+            keys_.erase(at);
+            suspend(false);
+        }
+        std::array<pollfd, 3> fds = {pollfd{fd, events, 0}, pollfd{inFd_, POLLIN, 0},
+                                     pollfd{signals_->wakeFd(), POLLIN, 0}};
+        int wait = input_.waiting() ? millisUntil(input_.escapeDeadline(), now()) : -1;
+        int ready = ::poll(fds.data(), fds.size(), wait);
+        if (ready < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (ready == 0 && input_.waiting()) {
+            input_.timeout();
+            collectKeys();
+        }
+        if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) readInput();
+        if (ready > 0 && fds[0].revents) return;
     }
 }
 

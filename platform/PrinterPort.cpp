@@ -2,9 +2,11 @@
 // a command that reads the bytes.
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/FaultSeam.h"
 #include "platform/Files.h"
 #include "platform/Printer.h"
+#include "platform/TerminalSignals.h"
 
 extern char** environ;
 
@@ -72,6 +75,7 @@ class SigpipeHeld {
 
 // Writes all the bytes; returns 0 or the errno of the write that failed. A printer that takes
 // nothing (off line, or a command that reads nothing) is left when the program is asked to end.
+// A descriptor that does not block (a command's pipe) is waited for with the terminal watched.
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         exitRequest::throwIfPending();  // a signal cuts a blocked write short
@@ -79,6 +83,10 @@ int writeAll(int fd, std::string_view bytes) {
                                     [&] { return ::write(fd, bytes.data(), bytes.size()); });
         if (done < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                TerminalSignals::awaitOutside(fd, POLLOUT);
+                continue;
+            }
             return errno;
         }
         bytes.remove_prefix(static_cast<std::size_t>(done));
@@ -166,10 +174,15 @@ class CommandPort : public PrinterPort {
             throw Failure(error == ENOMEM ? failure::outOfMemory : failure::noPrinterPort);
         }
         fd_ = ends[1];
+        // The write end alone: the command's standard input blocks as usual.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        childEnd_ = static_cast<int>(::syscall(SYS_pidfd_open, child_, 0));
+        if (childEnd_ >= 0) ::fcntl(childEnd_, F_SETFD, FD_CLOEXEC);
     }
     ~CommandPort() override {
         if (fd_ >= 0) ::close(fd_);
         if (child_ > 0) waitForChild();
+        if (childEnd_ >= 0) ::close(childEnd_);
     }
 
     void write(std::string_view bytes) override {
@@ -185,6 +198,13 @@ class CommandPort : public PrinterPort {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         if (child_ <= 0) return;
+        // Until the command ends, with the terminal watched; the destructor ends the command
+        // when this wait ends the program.
+        while (childEnd_ >= 0 && !exitRequest::pending()) {
+            pollfd ended{childEnd_, POLLIN, 0};
+            if (::poll(&ended, 1, 0) > 0) break;
+            TerminalSignals::awaitOutside(childEnd_, POLLIN);
+        }
         int status = waitForChild();
         exitRequest::throwIfPending();
         const bool failed = faults::injected(faults::Operation::printerClose) != 0;
@@ -207,6 +227,7 @@ class CommandPort : public PrinterPort {
 
     int fd_ = -1;
     pid_t child_ = -1;
+    int childEnd_ = -1;  // readable once the command has ended (-1 where the kernel has none)
 };
 
 std::unique_ptr<PrinterPort> openPath(const std::string& path) {

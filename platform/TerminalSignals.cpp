@@ -1,6 +1,7 @@
 #include "platform/TerminalSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,16 +18,27 @@ namespace {
 // What the signal handlers leave for the next wait.
 volatile std::sig_atomic_t pendingRepaint = 0;  // resized, or continued after a stop
 volatile std::sig_atomic_t pendingSuspend = 0;
+// A SIGCONT that came after the last SIGTSTP: the stop it asked for is over before the program
+// made it (giving the terminal back takes a while), and making it now would leave the program
+// stopped with nobody to continue it.
+volatile std::sig_atomic_t continuedSinceSuspend = 0;
 int wakeWriteEnd = -1;
+TerminalSignals::OutsideWait outsideWait;
 
 extern "C" void onSignal(int signal) {
     int savedErrno = errno;
-    if (signal == SIGWINCH || signal == SIGCONT)
+    if (signal == SIGWINCH) {
         pendingRepaint = 1;
-    else if (signal == SIGTSTP)
+    } else if (signal == SIGCONT) {
+        pendingRepaint = 1;
+        pendingSuspend = 0;
+        continuedSinceSuspend = 1;
+    } else if (signal == SIGTSTP) {
         pendingSuspend = 1;
-    else
+        continuedSinceSuspend = 0;
+    } else {
         exitRequest::note(signal);
+    }
     if (wakeWriteEnd >= 0) {
         char byte = 0;
         [[maybe_unused]] auto written = ::write(wakeWriteEnd, &byte, 1);
@@ -44,7 +56,9 @@ TerminalSignals::TerminalSignals() {
     pendingSuspend = 0;
     struct sigaction action = {};
     action.sa_handler = onSignal;
+    // One handler at a time: a SIGCONT must not come between the two notes of a SIGTSTP.
     sigemptyset(&action.sa_mask);
+    for (int signal : handled) sigaddset(&action.sa_mask, signal);
     for (std::size_t i = 0; i < handled.size(); ++i)
         sigaction(handled[i], &action, &oldActions_[i]);
 }
@@ -74,15 +88,31 @@ bool TerminalSignals::takeSuspend() noexcept {
     return true;
 }
 
-void TerminalSignals::stopUntilContinued() noexcept {
+void TerminalSignals::stopUntilContinued(bool askedBySignal) noexcept {
     struct sigaction defaultAction = {};
     struct sigaction previous = {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     sigaction(SIGTSTP, &defaultAction, &previous);
-    ::kill(0, SIGTSTP);  // stops here until the shell resumes the program
+    if (!askedBySignal)
+        ::kill(0, SIGTSTP);
+    else if (!continuedSinceSuspend)
+        ::kill(::getpid(), SIGTSTP);  // stops here until the shell resumes the program
     sigaction(SIGTSTP, &previous, nullptr);
     pendingRepaint = 0;
+}
+
+void TerminalSignals::setOutsideWait(OutsideWait wait) {
+    outsideWait = std::move(wait);
+}
+
+void TerminalSignals::awaitOutside(int fd, short events) {
+    if (outsideWait) {
+        outsideWait(fd, events);
+        return;
+    }
+    pollfd one{fd, events, 0};
+    ::poll(&one, 1, -1);  // a signal ends it with EINTR: the caller looks at what came
 }
 
 }  // namespace kartolino

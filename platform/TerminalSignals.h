@@ -6,6 +6,7 @@
 
 #include <array>
 #include <csignal>
+#include <functional>
 
 namespace kartolino {
 
@@ -24,11 +25,21 @@ class TerminalSignals {
     bool takeRepaint() noexcept;  // resized or continued since the last call
     bool takeSuspend() noexcept;  // SIGTSTP came since the last call
 
-    // Stops the whole process group, as a Ctrl+Z in a cooked terminal does: a script that
-    // started the program stops with it, and its shell sees the job stopped. Returns when the
-    // shell continues the program; the SIGCONT of that is no repaint left for later (the
-    // caller repaints at once).
-    void stopUntilContinued() noexcept;
+    // Stops the whole process group for Ctrl+Z, as it does in a cooked terminal: a script that
+    // started the program stops with it, and its shell sees the job stopped. A SIGTSTP that
+    // came from outside stops the program alone, as its sender asked: the shell keeps it as its
+    // job in the foreground, so the SIGCONT that follows finds it at the terminal again; and
+    // the stop is left out when that SIGCONT came already. Returns when the program is
+    // continued; the SIGCONT of that is no repaint left for later (the caller repaints at once).
+    void stopUntilContinued(bool askedBySignal) noexcept;
+
+    // Waits until `fd` shows one of `events` (poll's), or a signal cuts the wait short. While a
+    // front-end is there it watches its terminal meanwhile (see setOutsideWait): a print command
+    // that takes its bytes slowly or does not end holds the program no longer than the user
+    // wants. Without one, the wait is on `fd` alone.
+    static void awaitOutside(int fd, short events);
+    using OutsideWait = std::function<void(int fd, short events)>;
+    static void setOutsideWait(OutsideWait wait);  // an empty one: back to `fd` alone
 
     static constexpr std::array<int, 7> handled = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM,
                                                    SIGHUP,   SIGINT,  SIGQUIT};
