@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/Fuzz.h"
@@ -79,7 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::map<int, int> strikes;
                 for (const PrintedChar& c : event.chars) {
                     FUZZ_CHECK(c.x >= 0 && c.x + c.width() <= lineWidth);
-                    FUZZ_CHECK(c.byte >= 32 && c.byte != 127);
+                    // Printed: a character, or a glyph below 32 that no printer command uses.
+                    constexpr std::string_view glyphsBelow32 =
+                        "\x01\x02\x03\x04\x05\x06\x10\x15\x16\x17\x19\x1a\x1d\x1e\x1f";
+                    FUZZ_CHECK((c.byte >= 32 && c.byte != 127) ||
+                               glyphsBelow32.find(static_cast<char>(c.byte)) !=
+                                   std::string_view::npos);
                     FUZZ_CHECK(++strikes[c.x] <= mostStrikes);
                 }
                 break;
