@@ -2,32 +2,22 @@
 
 #include <cstdio>
 
+#include "platform/Cp437.h"
+
 namespace kartolino::tools {
 
 namespace {
 
 // The length of the UTF-8 sequence at text[pos] when it is a well-formed one of a printable
-// character (no C1 control), else 0.
+// character, else 0: C0 and C1 controls, delete, and the marks that turn the direction of text
+// around (which would make a message read otherwise) are not shown as they are.
 std::size_t printableSequence(std::string_view text, std::size_t pos) noexcept {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead >= 0x20 && lead < 0x7F) return 1;
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    if (length == 0 || pos + length > text.size()) return 0;
-    char32_t cp = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(pos + i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    if (cp >= 0x80 && cp < 0xA0) return 0;  // C1 controls steer terminals too
-    // The marks that turn the direction of text around would make a message read otherwise.
+    std::size_t end = pos;
+    const char32_t cp = cp437::decodeUtf8(text, end);
+    if (cp == 0xFFFD && text.substr(pos, end - pos) != "\xEF\xBF\xBD") return 0;  // malformed
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 0;
     if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return 0;
-    return length;
+    return end - pos;
 }
 
 }  // namespace
