@@ -18,6 +18,7 @@
 #include "platform/FaultSeam.h"
 #include "platform/KeyDecoder.h"
 #include "platform/TeletypeFilter.h"
+#include "platform/ThisProgram.h"
 
 extern char** environ;
 
@@ -133,11 +134,8 @@ std::string helperFolderFor(const std::string& executable) {
 }
 
 std::string helperFolderOfThisProgram() {
-    std::string exe(4096, '\0');
-    ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
-    exe.resize(static_cast<std::size_t>(length));
-    return helperFolderFor(exe);
+    const std::string exe = thisExecutable();
+    return exe.empty() ? std::string() : helperFolderFor(exe);
 }
 
 void PtyShell::runShellCommand(Console& console, std::string_view commandLine) {

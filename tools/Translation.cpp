@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ThisProgram.h"
+
 namespace kartolino::tools {
 
 namespace {
@@ -21,10 +23,8 @@ bool isFolder(const std::string& path) {
 
 // Where the catalogues are for the executable that runs; "" where neither place exists.
 std::string catalogueFolder() {
-    std::string exe(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", exe.data(), exe.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
-    exe.resize(static_cast<std::size_t>(length));
+    const std::string exe = thisExecutable();
+    if (exe.empty()) return {};
     const std::string folder = exe.substr(0, exe.rfind('/'));
     if (std::string beside = folder + "/locale"; isFolder(beside)) return beside;
     const std::string prefix = folder.substr(0, folder.rfind('/'));
