@@ -25,7 +25,7 @@ TEST(ToolTexts, EveryMessageHasItsGermanAndNoOther) {
 TEST(ToolTexts, TheManualPagesOfTheToolsAreClean) {
     if (!test::hasCommand("mandoc")) GTEST_SKIP() << "mandoc is not installed";
     for (const char* page : {"kartolino-import.1", "kartolino-export.1", "kartolino-pdf.1"}) {
-        const std::string path = (sourceFolder / "tools" / page).string();
+        const std::string path = (sourceFolder / "tools" / "man" / "en" / page).string();
         SCOPED_TRACE(path);
         bool ok = false;
         const std::string lint = test::commandOutput("(mandoc -T lint " + path + ") 2>&1", &ok);
