@@ -2,22 +2,25 @@
 # Signals and keys while the program waits for a print command: Ctrl+C ends the program at once
 # with "*Break*" and status 130 and ends the command too; SIGTSTP and SIGCONT sent quickly many
 # times leave the program running and the print complete; Ctrl+Z stops it, and fg lets it
-# finish the print.
+# finish the print. The same keys while a FIFO that takes nothing holds the print back.
 source "$(dirname "$0")/lib.sh"
 
 address_line() { address_record "Person$1" "M\x81ller" "Stra\xe1e $1" 5000 "K\x94ln"; }
 for n in 1 2 3; do address_line $n; done >"$E2E_WORKDIR/KUNDEN.ETT"
+# Printed, this list is larger than a pipe holds.
+for ((n = 1; n <= 1200; n++)); do address_line $n; done >"$E2E_WORKDIR/GROSS.ETT"
 
 # The list of KUNDEN sent to the printer; returns once the print command runs. The program then
 # waits for it (in poll, where it also watches the terminal).
 print_list() {
-    open_address_file l kunden
+    open_address_file l "${2:-kunden}"
     send_keys Enter
     wait_for_text "< Shift  D >   Drucken"
     wait_for_text "Person1 "
     type_text D
     wait_for_text "<  E  >  Endlos - Blatt"
     type_text e
+    [ -n "$1" ] || return 0
     local tries=100
     until pgrep -f "$1" >/dev/null; do
         ((--tries > 0)) || e2e_fail "the print command did not start"
@@ -96,4 +99,25 @@ expect_printed "$command"
 echo "ok: Ctrl+Z while printing"
 send_keys C-c
 wait_for_exit
+
+# A FIFO as the printer, held open by a reader that takes nothing until it is told to: Ctrl+Z
+# and fg, then Ctrl+C while the list waits for room in the pipe.
+mkfifo "$E2E_DIR/printer"
+exec 3<>"$E2E_DIR/printer"
+restart_program "$E2E_DIR/printer"
+print_list "" gross
+wait_for_program_wait do_sys_poll
+send_keys C-z
+expect_state T
+wait_for_text 'e2e$'
+send_keys fg Enter
+expect_state S
+wait_for_program_wait do_sys_poll
+send_keys C-c
+wait_for_exit 1
+[ "$E2E_EXIT_STATUS" = 130 ] || e2e_fail "Ctrl+C into a full FIFO: exit status $E2E_EXIT_STATUS"
+pane_contains '*Break*' || e2e_fail "Ctrl+C into a full FIFO: no *Break*"
+expect_terminal_restored
+exec 3<&-
+echo "ok: Ctrl+Z and Ctrl+C while a FIFO holds the print back"
 echo "PASS"

@@ -65,13 +65,15 @@ printing_to_command() {
     type_text e
     wait_for_program_wait do_sys_poll
 }
-# A list larger than the pipe into a printer that reads nothing: a write that does not end.
+# A list larger than the pipe into a printer that reads nothing: the program waits, with the
+# terminal watched, for room in the pipe.
 printing_into_full_pipe() {
     list_of gross
     type_text D
     wait_for_text "<  E  >  Endlos - Blatt"
     type_text e
-    wait_for_program_wait '*pipe_write'
+    wait_for_program_wait do_sys_poll
+    [ "$(stat -c %s "$E2E_WORKDIR/GROSS.ETT")" -gt 65536 ] || e2e_fail "GROSS is too small"
 }
 # One address stored, the next one begun.
 in_entry() {

@@ -75,7 +75,8 @@ class SigpipeHeld {
 
 // Writes all the bytes; returns 0 or the errno of the write that failed. A printer that takes
 // nothing (off line, or a command that reads nothing) is left when the program is asked to end.
-// A descriptor that does not block (a command's pipe) is waited for with the terminal watched.
+// A descriptor that does not block (a command's pipe, a FIFO) is waited for with the terminal
+// watched.
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         exitRequest::throwIfPending();  // a signal cuts a blocked write short
@@ -238,8 +239,14 @@ std::unique_ptr<PrinterPort> openPath(const std::string& path) {
     int fd = faults::call(faults::Operation::printerOpen, path,
                           [&] { return ::open(path.c_str(), flags, 0666); });
     if (fd < 0) throw Failure(errno == ENOMEM ? failure::outOfMemory : failure::noPrinterPort);
-    // Opened without waiting for a printer that is off line; the bytes are written blocking.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Opened without waiting for a printer that is off line; the bytes are written blocking,
+    // except into a FIFO: a reader that takes nothing is waited for with the terminal watched,
+    // so that Ctrl+C and Ctrl+Z are seen while the pipe is full. (A printer device is written
+    // blocking: the parallel port's driver cannot be polled.)
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     return std::make_unique<DescriptorPort>(fd);
 }
 
