@@ -64,8 +64,14 @@ fi
 # --- Its files -----------------------------------------------------------------------------
 
 quietly unpack.log dpkg-deb -x "$deb" "$root" || e2e_fail "dpkg-deb -x failed"
+programs=(kartolino kartolino-pdf kartolino-export kartolino-import)
+pages=() packed_pages=()
+for program in "${programs[@]}"; do
+    pages+=("man/man1/$program.1" "man/en/man1/$program.1")
+    packed_pages+=("usr/share/man/man1/$program.1.gz" "usr/share/man/en/man1/$program.1.gz")
+done
 for file in usr/bin/kartolino usr/libexec/kartolino/dir usr/libexec/kartolino/Format \
-    usr/share/man/man1/kartolino.1.gz usr/share/man/en/man1/kartolino.1.gz \
+    "${packed_pages[@]}" \
     usr/share/doc/kartolino/copyright usr/share/doc/kartolino/changelog.Debian.gz; do
     [ -e "$root/$file" ] || e2e_fail "the package lacks /$file"
 done
@@ -101,18 +107,24 @@ while IFS= read -r -d '' gz; do
     ((header[8] == 2)) || e2e_fail "$gz is not compressed with -9"
 done < <(find "$root/usr/share/man" "$root/usr/share/doc" -name '*.gz' -print0)
 
-for page in "$root"/usr/share/man/man1/kartolino.1.gz "$root"/usr/share/man/en/man1/kartolino.1.gz; do
+for page in "${packed_pages[@]/#/$root/}"; do
     warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || e2e_fail "man --warnings $page:"$'\n'"$warnings"
     lint=$(mandoc -T lint "$page" 2>&1)
     [ -z "$lint" ] || e2e_fail "mandoc -T lint $page:"$'\n'"$lint"
 done
-# man picks the German page by default and the English one for an English locale.
-german=$(MANPATH=$root/usr/share/man man -w kartolino)
-english=$(MANPATH=$root/usr/share/man man -L en -w kartolino)
-[ "$german" = "$root/usr/share/man/man1/kartolino.1.gz" ] || e2e_fail "man -w gives $german"
-[ "$english" = "$root/usr/share/man/en/man1/kartolino.1.gz" ] ||
-    e2e_fail "man -L en -w gives $english"
+# man picks each program's German page by default and the English one for an English locale,
+# and the two are not the same page.
+for program in "${programs[@]}"; do
+    german=$(MANPATH=$root/usr/share/man man -w "$program")
+    english=$(MANPATH=$root/usr/share/man man -L en -w "$program")
+    [ "$german" = "$root/usr/share/man/man1/$program.1.gz" ] ||
+        e2e_fail "man -w $program gives $german"
+    [ "$english" = "$root/usr/share/man/en/man1/$program.1.gz" ] ||
+        e2e_fail "man -L en -w $program gives $english"
+    MANPATH=$root/usr/share/man man "$program" 2>/dev/null | grep -qE '^(BEZEICHNUNG|ÜBERSICHT)' ||
+        e2e_fail "man $program does not show the German page"
+done
 
 version=$(field Version)
 answer=$("$root/usr/bin/kartolino" --version | head -n 1)
@@ -173,8 +185,8 @@ dest=$work/dest
 prefix=/opt/kartolino
 DESTDIR=$dest quietly install.log cmake --install "$build" --prefix "$prefix" ||
     e2e_fail "cmake --install failed"
-for file in bin/kartolino libexec/kartolino/dir libexec/kartolino/Format \
-    share/man/man1/kartolino.1 share/man/en/man1/kartolino.1 share/doc/kartolino/copyright; do
+for file in bin/kartolino libexec/kartolino/dir libexec/kartolino/Format "${pages[@]/#/share/}" \
+    share/doc/kartolino/copyright; do
     [ -e "$dest$prefix/$file" ] || e2e_fail "cmake --install did not install $prefix/$file"
 done
 outside=$(cd "$dest" && find . ! -type d | grep -v "^\.$prefix/")
