@@ -1,5 +1,5 @@
-// What the tools say besides their work: the German of every message, and manual pages that
-// mandoc and man read without a warning.
+// What the tools say besides their work: the German of every message, the licence, and manual
+// pages that mandoc and man read without a warning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -126,6 +126,34 @@ TEST(ToolTexts, ThePdfToolSpeaksTheUsersLanguage) {
     EXPECT_EQ(
         list.out,
         "Probe Rund                  rund Ø 40 mm        4 x 6       A4         Round labels\n");
+}
+
+// --version names the version, then the copyright and the licence as GNU programs do, in the
+// user's language.
+TEST(ToolTexts, EachToolsVersionNamesTheLicence) {
+    test::TempDirectory dir;
+    const std::string english =
+        "Copyright (C) 2026 KARTOLINO-Team\n"
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
+    const std::string german =
+        "Copyright (C) 2026 KARTOLINO-Team\n"
+        "Lizenz GPLv3+: GNU GPL Version 3 oder neuer <https://gnu.org/licenses/gpl.html>\n"
+        "Dies ist freie Software: Sie dürfen sie ändern und weitergeben.\n"
+        "Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.\n";
+    for (const std::string tool :
+         {KARTOLINO_PDF_TOOL, KARTOLINO_EXPORT_TOOL, KARTOLINO_IMPORT_TOOL}) {
+        for (const Language& l : languages) {
+            SCOPED_TRACE(tool + " " + testing::PrintToString(l.environment));
+            const test::ToolRun run =
+                test::runTool(tool, {"--version"}, dir.path, "", l.environment);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, std::filesystem::path(tool).filename().string() + " (KARTOLINO) " +
+                                   KARTOLINO_TOOLS_VERSION + "\n" + (l.german ? german : english));
+            EXPECT_EQ(run.err, "");
+        }
+    }
 }
 
 TEST(ToolTexts, TheManualPagesOfTheToolsAreClean) {
