@@ -43,6 +43,11 @@ int Program::help() const {
 int Program::version() const {
     std::printf("%.*s (KARTOLINO) %s\n", static_cast<int>(name.size()), name.data(),
                 KARTOLINO_VERSION);
+    std::fputs("Copyright (C) 2026 KARTOLINO-Team\n", stdout);
+    std::fputs(_("License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>\n"
+                 "This is free software: you are free to change and redistribute it.\n"
+                 "There is NO WARRANTY, to the extent permitted by law.\n"),
+               stdout);
     return exitStatus::ok;
 }
 

@@ -38,8 +38,9 @@ struct Program {
     [[noreturn]] void usageError(std::string_view message) const;
     // A whole number from `low` to `high`, else a usage error naming the option.
     int number(const char* text, std::string_view option, int low, int high) const;
-    // --help: the usage on standard output; --version: "kartolino-import (KARTOLINO) 1.0".
-    // Both give the exit status 0.
+    // --help: the usage on standard output; --version: "kartolino-import (KARTOLINO) 1.0" and
+    // the copyright and licence below it, as GNU programs print them. Both give the exit
+    // status 0.
     int help() const;
     int version() const;
 };

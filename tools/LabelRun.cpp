@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Cp437.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -79,8 +80,9 @@ LabelBox framedBox(const LabelSize& size) noexcept {
 }
 
 NotALabelRun::NotALabelRun(std::uint64_t atLine, std::uint64_t atOffset, const std::string& why)
-    : std::runtime_error("line " + std::to_string(atLine) + " (byte " + std::to_string(atOffset) +
-                         ") " + why),
+    : std::runtime_error(formatted(_("line %llu (byte %llu) %s"),
+                                   static_cast<unsigned long long>(atLine),
+                                   static_cast<unsigned long long>(atOffset), why.c_str())),
       line(atLine),
       offset(atOffset) {}
 
@@ -94,12 +96,12 @@ void LabelRun::feed(std::span<const char> bytes) {
             pending_ += c;
             if (pending_.size() > longestLine) {
                 ++lineNumber_;
-                refuse("is longer than any line of a label");
+                refuse(N_("is longer than any line of a label"));
             }
             continue;
         }
         ++lineNumber_;
-        if (pending_.empty() || pending_.back() != '\r') refuse("does not end with CR LF");
+        if (pending_.empty() || pending_.back() != '\r') refuse(N_("does not end with CR LF"));
         pending_.pop_back();
         line(pending_);
         pending_.clear();
@@ -113,12 +115,12 @@ void LabelRun::line(std::string_view bytes) {
             return;
         case State::plainTop:
             if (bytes == fontCode_) {
-                if (++topLines_ > labelSizes[4].topLines) refuse("is one feed line too many");
+                if (++topLines_ > labelSizes[4].topLines) refuse(N_("is one feed line too many"));
                 return;
             }
             if (bytes !=
                 std::string(condensedOn) + std::string(plainSalutation) + std::string(condensedOff))
-                refuse("is not the salutation line of a label");
+                refuse(N_("is not the salutation line of a label"));
             draw(bytes);
             state_ = State::plainBody;
             return;
@@ -127,7 +129,7 @@ void LabelRun::line(std::string_view bytes) {
             if (bodyLines_ < 4) {
                 const bool empty = bodyLines_ == 2;
                 if (empty ? !bytes.empty() : !bytes.starts_with("  ") || !printable(bytes))
-                    refuse("is not an address line of a plain label");
+                    refuse(N_("is not an address line of a plain label"));
                 draw(bytes);
                 ++bodyLines_;
                 return;
@@ -136,7 +138,7 @@ void LabelRun::line(std::string_view bytes) {
                 ++closingLines_;
                 return;
             }
-            if (closingLines_ == 0) refuse("is not the closing line of a plain label");
+            if (closingLines_ == 0) refuse(N_("is not the closing line of a plain label"));
             plainEnd();
             startLabel(bytes);
             return;
@@ -145,7 +147,7 @@ void LabelRun::line(std::string_view bytes) {
             framedLine(bytes);
             return;
         case State::framedClosing:
-            if (bytes != nlqOff) refuse("is not the closing line of a framed label");
+            if (bytes != nlqOff) refuse(N_("is not the closing line of a framed label"));
             framedEnd();
             return;
     }
@@ -162,7 +164,7 @@ void LabelRun::startLabel(std::string_view bytes) {
     if (!rest.empty() && rest.front() == topLeft) {
         border_ = static_cast<int>(rest.size());
         if (!isBorderColumn(border_) || rest != horizontalBorder(topLeft, border_, topRight))
-            refuse("is not the top border of a label");
+            refuse(N_("is not the top border of a label"));
         label_.framed = true;
         draw(bytes);
         state_ = State::framedUpper;
@@ -174,7 +176,7 @@ void LabelRun::startLabel(std::string_view bytes) {
         state_ = State::plainBody;
         return;
     }
-    if (!rest.empty()) refuse("is not the start of a label");
+    if (!rest.empty()) refuse(N_("is not the start of a label"));
     topLines_ = 1;
     state_ = State::plainTop;
 }
@@ -184,7 +186,7 @@ void LabelRun::framedLine(std::string_view bytes) {
     if (splitLine_) {
         // The right border of the line before, on a line of its own.
         if (bytes != std::string(w - 1, ' ') + rightBorder)
-            refuse("is not the right border of a framed label");
+            refuse(N_("is not the right border of a framed label"));
         draw(bytes);
         splitLine_ = false;
         return;
@@ -202,7 +204,7 @@ void LabelRun::framedLine(std::string_view bytes) {
         }
         if (bytes.size() != w || !bytes.starts_with(leftBorder) || bytes.back() != rightBorder ||
             !printable(bytes))
-            refuse("is not a line of a framed label");
+            refuse(N_("is not a line of a framed label"));
         ++topLines_;
         draw(bytes);
         return;
@@ -214,7 +216,7 @@ void LabelRun::framedLine(std::string_view bytes) {
     }
     // A text that reaches the border's column pushes the border onto the next line.
     if (!bytes.starts_with(leftBorder) || !printable(bytes) || bytes.size() < w)
-        refuse("is not a line of a framed label");
+        refuse(N_("is not a line of a framed label"));
     splitLine_ = bytes.size() > w || bytes.back() != rightBorder;
     ++bodyLines_;
     draw(bytes);
@@ -227,7 +229,7 @@ void LabelRun::plainEnd() {
     }
     if (noLabelSize.topLines == topLines_ && noLabelSize.bottomLines + 1 == closingLines_)
         label_.sizes.push_back(0);
-    if (label_.sizes.empty()) refuse("follows a plain label of no label size");
+    if (label_.sizes.empty()) refuse(N_("follows a plain label of no label size"));
     emit();
 }
 
@@ -237,7 +239,7 @@ void LabelRun::framedEnd() {
             4 + lowerFillers(size) == bodyLines_)
             label_.sizes.push_back(sizeNumber(size));
     }
-    if (label_.sizes.empty()) refuse("ends a framed label of no label size");
+    if (label_.sizes.empty()) refuse(N_("ends a framed label of no label size"));
     emit();
 }
 
@@ -271,7 +273,7 @@ bool LabelRun::finish() {
     if (cut.ends_with('\r')) cut.remove_suffix(1);  // cut off between CR and LF
     if (cutLine && afterLabel && !startsLikeALabel(cut)) {
         ++lineNumber_;
-        refuse("is not the start of a label");
+        refuse(N_("is not the start of a label"));
     }
     switch (state_) {
         case State::between:
@@ -289,8 +291,8 @@ bool LabelRun::finish() {
     }
 }
 
-void LabelRun::refuse(const std::string& why) const {
-    throw NotALabelRun(lineNumber_, lineStart_, why);
+void LabelRun::refuse(const char* why) const {
+    throw NotALabelRun(lineNumber_, lineStart_, _(why));
 }
 
 }  // namespace kartolino::tools

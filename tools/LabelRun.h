@@ -39,7 +39,8 @@ LabelBox framedBox(const LabelSize& size) noexcept;
 // A plain label shows five lines of the length of its longest one.
 inline constexpr int plainLines = 5;
 
-// Bytes that are not a label run, with the line (from 1) and the offset of its first byte.
+// Bytes that are not a label run, with the line (from 1) and the offset of its first byte; the
+// message is in the user's language.
 struct NotALabelRun : std::runtime_error {
     NotALabelRun(std::uint64_t line, std::uint64_t offset, const std::string& why);
     std::uint64_t line, offset;
@@ -73,7 +74,8 @@ class LabelRun {
     void framedEnd();
     void draw(std::string_view bytes);
     void emit();
-    [[noreturn]] void refuse(const std::string& why) const;
+    // `why` as the source has it, marked for the catalogue.
+    [[noreturn]] void refuse(const char* why) const;
 
     Sink sink_;
     State state_ = State::between;

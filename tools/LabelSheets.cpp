@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tools/Translation.h"
+
 namespace kartolino::tools {
 
 namespace {
@@ -327,8 +329,9 @@ SheetCatalogue::SheetCatalogue(const std::vector<std::string>& folders) {
     if (sheets_.empty()) {
         std::string where;
         for (const std::string& folder : folders) where += (where.empty() ? "" : ", ") + folder;
-        throw std::runtime_error("no label sheets are known (none in " + where +
-                                 "): install the Debian package " + package);
+        throw std::runtime_error(
+            formatted(_("no label sheets are known (none in %s): install the Debian package %s"),
+                      where.c_str(), package));
     }
 }
 
@@ -387,12 +390,12 @@ std::string labelSizeText(const LabelSheet& sheet) {
         case LabelShape::rectangle:
             return millimetres(sheet.labelWidth) + " x " + millimetres(sheet.labelHeight) + " mm";
         case LabelShape::round:
-            return "round " + millimetres(sheet.labelWidth) + " mm";
+            return formatted(_("round %s mm"), millimetres(sheet.labelWidth).c_str());
         case LabelShape::ellipse:
-            return "oval " + millimetres(sheet.labelWidth) + " x " +
-                   millimetres(sheet.labelHeight) + " mm";
+            return formatted(_("oval %s x %s mm"), millimetres(sheet.labelWidth).c_str(),
+                             millimetres(sheet.labelHeight).c_str());
         case LabelShape::cd:
-            return "CD " + millimetres(sheet.labelWidth) + " mm";
+            return formatted(_("CD %s mm"), millimetres(sheet.labelWidth).c_str());
     }
     return "";
 }
@@ -402,7 +405,8 @@ std::string gridText(const LabelSheet& sheet) {
     bool grid = true;
     for (std::size_t row = 0; row < sheet.rows(); ++row) grid &= sheet.rowLength(row) == columns;
     if (grid) return std::to_string(columns) + " x " + std::to_string(sheet.rows());
-    return std::to_string(sheet.cells.size()) + " labels";
+    const std::size_t cells = sheet.cells.size();
+    return formatted(P_("%zu label", "%zu labels", cells), cells);
 }
 
 }  // namespace kartolino::tools

@@ -58,8 +58,8 @@ class SheetCatalogue {
     const LabelSheet* find(std::string_view name) const;
     // The names nearest to one that was not found, nearest first.
     std::vector<std::string> closestNames(std::string_view name, std::size_t count) const;
-    // The sheets whose name, description or label size ("70x37") holds the word (in any case,
-    // blanks left out); all with an empty word. Sorted by name.
+    // The sheets whose name, description or label size as the list shows it ("70x37") holds the
+    // word (in any case, blanks left out); all with an empty word. Sorted by name.
     std::vector<const LabelSheet*> matching(std::string_view word) const;
 
     std::size_t size() const noexcept { return sheets_.size(); }
@@ -77,9 +77,9 @@ class SheetCatalogue {
 
 // Points in millimetres to a tenth, without a ".0": "70", "63.5".
 std::string millimetres(double points);
-// The label size as a list shows it: "70 x 37 mm", "round 117 mm".
+// The label size as a list shows it, in the user's language: "70 x 37 mm", "round 117 mm".
 std::string labelSizeText(const LabelSheet& sheet);
-// The grid: "3 x 8", or "5 labels" where the layouts make no one grid.
+// The grid: "3 x 8", or "5 labels" (in the user's language) where the layouts make no one grid.
 std::string gridText(const LabelSheet& sheet);
 
 }  // namespace kartolino::tools

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tools/Translation.h"
+
 namespace kartolino::tools {
 
 PdfDocument::PdfDocument(std::string title, Write write)
@@ -48,7 +50,7 @@ void PdfDocument::endPage() {
 void PdfDocument::checkStatus() const {
     cairo_status_t status = surface_ ? cairo_surface_status(surface_) : CAIRO_STATUS_SUCCESS;
     if (status == CAIRO_STATUS_SUCCESS && cr_ != nullptr) status = cairo_status(cr_);
-    if (writeFailed_) throw std::runtime_error("cannot write the PDF");
+    if (writeFailed_) throw std::runtime_error(_("cannot write the PDF"));
     if (status != CAIRO_STATUS_SUCCESS) {
         throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
     }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/Cp437.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -54,8 +55,9 @@ std::string fontFile(bool bold) {
         if (std::filesystem::exists(fallback)) found = fallback;
     }
     if (found.empty()) {
-        throw std::runtime_error("the font " + std::string(family) + (bold ? " Bold" : "") +
-                                 " is missing (Debian package fonts-dejavu-core)");
+        const std::string font = std::string(family) + (bold ? " Bold" : "");
+        throw std::runtime_error(formatted(
+            _("the font %s is missing (Debian package fonts-dejavu-core)"), font.c_str()));
     }
     return found;
 }
@@ -68,7 +70,7 @@ cairo_font_face_t* loadFace(FT_Library library, const std::string& file,
                             std::array<unsigned long, 256>& glyphs, double* advance) {
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
-        throw std::runtime_error("cannot read the font file " + file);
+        throw std::runtime_error(formatted(_("cannot read the font file %s"), file.c_str()));
     }
     for (std::size_t byte = 32; byte < 256; ++byte) {
         glyphs[byte] = FT_Get_Char_Index(face, cp437::codePointOf(byte));
@@ -84,7 +86,7 @@ cairo_font_face_t* loadFace(FT_Library library, const std::string& file,
         CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(cairoFace);
         FT_Done_Face(face);
-        throw std::runtime_error("cannot use the font file " + file);
+        throw std::runtime_error(formatted(_("cannot use the font file %s"), file.c_str()));
     }
     return cairoFace;
 }
@@ -94,7 +96,7 @@ cairo_font_face_t* loadFace(FT_Library library, const std::string& file,
 FT_Library freeType() {
     static FT_Library library = [] {
         FT_Library made = nullptr;
-        if (FT_Init_FreeType(&made) != 0) throw std::runtime_error("cannot start FreeType");
+        if (FT_Init_FreeType(&made) != 0) throw std::runtime_error(_("cannot start FreeType"));
         return made;
     }();
     return library;

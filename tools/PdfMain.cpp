@@ -7,6 +7,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -40,17 +41,14 @@ constexpr const char* usage =
 constexpr int firstWarnings = 10;      // unknown escape sequences named one by one
 constexpr double furthestOffset = 50;  // millimetres
 constexpr std::size_t closestNames = 5;
+constexpr const char* emptyInput = N_("the input is empty: no PDF written");
 
 std::string describe(const SkippedSequence& s) {
-    char text[80];
-    if (s.command > 32 && s.command < 127) {
-        std::snprintf(text, sizeof text, _("byte %llu: escape sequence ESC %c skipped"),
-                      static_cast<unsigned long long>(s.offset), s.command);
-    } else {
-        std::snprintf(text, sizeof text, _("byte %llu: escape sequence ESC 0x%02X skipped"),
-                      static_cast<unsigned long long>(s.offset), s.command);
-    }
-    return text;
+    const auto offset = static_cast<unsigned long long>(s.offset);
+    if (s.command > 32 && s.command < 127)
+        return formatted(_("byte %llu: escape sequence ESC %c skipped"), offset, s.command);
+    return formatted(_("byte %llu: escape sequence ESC 0x%02X skipped"), offset,
+                     static_cast<unsigned>(s.command));
 }
 
 // "N" or "A,B": one or two numbers.
@@ -78,41 +76,52 @@ std::optional<NumberPair> numberPair(const char* text, bool whole) {
 }
 
 std::string sizesText(const RunLabel& label) {
-    std::string text = label.framed ? "framed, size " : "plain, size ";
-    for (std::size_t i = 0; i < label.sizes.size(); ++i) {
-        if (i > 0) text += " or ";
-        text += label.sizes[i] == 0 ? "none" : std::to_string(label.sizes[i]);
+    std::string sizes;
+    for (int size : label.sizes) {
+        const std::string one = size == 0 ? _("none") : std::to_string(size);
+        sizes = sizes.empty() ? one : formatted(_("%s or %s"), sizes.c_str(), one.c_str());
     }
-    if (label.framed &&
-        label.lines >
-            framedBox(kartolino::labelSizes[static_cast<std::size_t>(label.sizes[0] - 1)]).lines)
-        text += ", longer by the lines of a long name or street";
-    return text;
+    if (!label.framed) return formatted(_("plain, size %s"), sizes.c_str());
+    if (label.lines >
+        framedBox(kartolino::labelSizes[static_cast<std::size_t>(label.sizes[0] - 1)]).lines)
+        return formatted(_("framed, size %s, longer by the lines of a long name or street"),
+                         sizes.c_str());
+    return formatted(_("framed, size %s"), sizes.c_str());
 }
 
 std::string scaledWarning(const RunLabel& label, const LabelSheet& sheet) {
-    return "label " + std::to_string(label.number) + " (" + sizesText(label) + ") is " +
-           millimetres(label.width * pointsPerUnit) + " x " +
-           millimetres(label.lines * lineHeight) + " mm, larger than the " + labelSizeText(sheet) +
-           " labels of " + sheet.name() +
-           ": it and every label like it is scaled down to fit; label sizes that fit unscaled: " +
-           sizesThatFit(sheet);
+    return formatted(_("label %llu (%s) is %s x %s mm, larger than the %s labels of %s: it and "
+                       "every label like it is scaled down to fit; label sizes that fit "
+                       "unscaled: %s"),
+                     static_cast<unsigned long long>(label.number), sizesText(label).c_str(),
+                     millimetres(label.width * pointsPerUnit).c_str(),
+                     millimetres(label.lines * lineHeight).c_str(), labelSizeText(sheet).c_str(),
+                     sheet.name().c_str(), sizesThatFit(sheet).c_str());
 }
 
+// The text and blanks to `width` characters (UTF-8: a character's continuation bytes take no
+// column), then two blanks.
 std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.resize(width, ' ');
+    const auto columns =
+        static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    if (columns < width) text.append(width - columns, ' ');
     return text + "  ";
 }
 
 int listSheets(const Program& program, std::string_view word) {
     const SheetCatalogue catalogue(templateFolders());
     const auto sheets = catalogue.matching(word);
-    if (sheets.empty()) return program.fail("no known sheet matches \"" + std::string(word) + "\"");
+    if (sheets.empty()) {
+        return program.fail(formatted(_("no known sheet matches \"%.*s\""),
+                                      static_cast<int>(word.size()), word.data()));
+    }
     for (const LabelSheet* sheet : sheets) {
         std::string line = padded(sheet->name(), 26) + padded(labelSizeText(*sheet), 18) +
                            padded(gridText(*sheet), 10) + padded(sheet->paper, 9) +
                            sheet->description;
-        if (!sheet->sameAs.empty()) line += " (as " + sheet->sameAs + ")";
+        if (!sheet->sameAs.empty()) line += formatted(_(" (as %s)"), sheet->sameAs.c_str());
         line.erase(line.find_last_not_of(' ') + 1);
         std::puts(line.c_str());
     }
@@ -126,12 +135,15 @@ const LabelSheet& chosenSheet(const SheetCatalogue& catalogue, const std::string
         std::string closest;
         for (const std::string& n : catalogue.closestNames(name, closestNames))
             closest += (closest.empty() ? "" : ", ") + n;
-        throw ToolError(exitStatus::failed, "no sheet \"" + name + "\" is known; the closest: " +
-                                                closest + " (--list-sheets WORD lists more)");
+        throw ToolError(exitStatus::failed,
+                        formatted(_("no sheet \"%s\" is known; the closest: %s (--list-sheets "
+                                    "WORD lists more)"),
+                                  name.c_str(), closest.c_str()));
     }
     if (sheet->shape != LabelShape::rectangle) {
-        throw ToolError(exitStatus::failed, sheet->name() + " has " + labelSizeText(*sheet) +
-                                                " labels: addresses go on rectangular labels only");
+        throw ToolError(exitStatus::failed,
+                        formatted(_("%s has %s labels: addresses go on rectangular labels only"),
+                                  sheet->name().c_str(), labelSizeText(*sheet).c_str()));
     }
     return *sheet;
 }
@@ -141,8 +153,8 @@ std::size_t startCell(const LabelSheet& sheet, const NumberPair& start) {
     const std::size_t cells = sheet.cells.size();
     if (!start.pair) {
         if (start.first < 1 || start.first > static_cast<double>(cells)) {
-            throw ToolError(exitStatus::usage, "--start: " + sheet.name() + " has cells 1 to " +
-                                                   std::to_string(cells));
+            throw ToolError(exitStatus::usage, formatted(_("--start: %s has cells 1 to %zu"),
+                                                         sheet.name().c_str(), cells));
         }
         return static_cast<std::size_t>(start.first) - 1;
     }
@@ -150,13 +162,12 @@ std::size_t startCell(const LabelSheet& sheet, const NumberPair& start) {
     const auto column = static_cast<std::size_t>(std::max(start.second, 0.0));
     const bool rowThere = row >= 1 && row <= sheet.rows();
     if (!rowThere || column < 1 || column > sheet.rowLength(row - 1)) {
-        std::string message =
-            "--start: " + sheet.name() + " has rows 1 to " + std::to_string(sheet.rows());
-        if (rowThere) {
-            message += ", and row " + std::to_string(row) + " columns 1 to " +
-                       std::to_string(sheet.rowLength(row - 1));
-        }
-        throw ToolError(exitStatus::usage, message);
+        throw ToolError(
+            exitStatus::usage,
+            rowThere ? formatted(_("--start: %s has rows 1 to %zu, and row %zu columns 1 to %zu"),
+                                 sheet.name().c_str(), sheet.rows(), row, sheet.rowLength(row - 1))
+                     : formatted(_("--start: %s has rows 1 to %zu"), sheet.name().c_str(),
+                                 sheet.rows()));
     }
     return sheet.rowStarts[row - 1] + column - 1;
 }
@@ -216,7 +227,7 @@ int main(int argc, char** argv) {
                 break;
             case 't':
                 start = numberPair(optarg, true);
-                if (!start) program.usageError("--start takes a cell N or ROW,COLUMN");
+                if (!start) program.usageError(_("--start takes a cell N or ROW,COLUMN"));
                 break;
             case 'u':
                 outlines = true;
@@ -226,8 +237,9 @@ int main(int argc, char** argv) {
                 if (!offset || !offset->pair || std::abs(offset->first) > furthestOffset ||
                     std::abs(offset->second) > furthestOffset) {
                     program.usageError(
-                        "--offset takes X,Y in millimetres (such as 1.5,-2), "
-                        "each at most 50");
+                        formatted(_("--offset takes X,Y in millimetres (such as 1.5,-2), each at "
+                                    "most %g"),
+                                  furthestOffset));
                 }
                 sheetOptions.offsetX = offset->first * pointsPerMillimetre;
                 sheetOptions.offsetY = offset->second * pointsPerMillimetre;
@@ -245,15 +257,15 @@ int main(int argc, char** argv) {
                 program.usageError("");
         }
     }
-    if (argc - optind > 1) program.usageError(list ? "one word at most" : "one spool file at most");
+    if (argc - optind > 1)
+        program.usageError(list ? _("one word at most") : _("one spool file at most"));
     if (!sheetName && (start || outlines || offsetGiven))
-        program.usageError("--start, --outlines and --offset go with --sheet");
+        program.usageError(_("--start, --outlines and --offset go with --sheet"));
     if (sheetName && pageOptions)
         program.usageError(
-            "--sheet takes its paper from the sheet: no --lines, --first-lines "
-            "or --paper");
+            _("--sheet takes its paper from the sheet: no --lines, --first-lines or --paper"));
     if (list && (sheetName || pageOptions || !output.empty()))
-        program.usageError("--list-sheets goes alone");
+        program.usageError(_("--list-sheets goes alone"));
 
     try {
         if (list) return listSheets(program, optind < argc ? argv[optind] : "");
@@ -275,7 +287,7 @@ int main(int argc, char** argv) {
             input = -1;  // a test print of the empty sheet
         }
         if (output.empty() && ::isatty(STDOUT_FILENO)) {
-            return program.fail("standard output is a terminal: give -o FILE.pdf or a pipe");
+            return program.fail(_("standard output is a terminal: give -o FILE.pdf or a pipe"));
         }
         layout.title = spool == "-" ? "KARTOLINO" : "KARTOLINO: " + spool;
 
@@ -288,14 +300,14 @@ int main(int argc, char** argv) {
                     input, *sheet, sheetOptions, layout.title, write,
                     [&](const RunLabel& label) { program.warn(scaledWarning(label, *sheet)); });
                 if (summary.cutOff) {
-                    program.warn("the input ends inside label " +
-                                 std::to_string(summary.labels + 1) + ", which is left out");
+                    program.warn(formatted(_("the input ends inside label %llu, which is left out"),
+                                           static_cast<unsigned long long>(summary.labels + 1)));
                 }
                 if (summary.sheets == 0) {
                     out.discard();
                     return program.fail(summary.bytesRead == 0
-                                            ? "the input is empty: no PDF written"
-                                            : "no whole label in the input: no PDF written");
+                                            ? _(emptyInput)
+                                            : _("no whole label in the input: no PDF written"));
                 }
             } else {
                 std::uint64_t warned = 0;
@@ -304,21 +316,24 @@ int main(int argc, char** argv) {
                         if (++warned <= firstWarnings) program.warn(describe(s));
                     });
                 if (warned > firstWarnings) {
-                    program.warn(std::to_string(warned - firstWarnings) +
-                                 " more unknown escape sequences skipped");
+                    const std::uint64_t more = warned - firstWarnings;
+                    program.warn(formatted(P_("%llu more unknown escape sequence skipped",
+                                              "%llu more unknown escape sequences skipped", more),
+                                           static_cast<unsigned long long>(more)));
                 }
                 if (summary.pages == 0) {
                     out.discard();
                     return program.fail(summary.bytesRead == 0
-                                            ? "the input is empty: no PDF written"
-                                            : "nothing printable in the input: no PDF written");
+                                            ? _(emptyInput)
+                                            : _("nothing printable in the input: no PDF written"));
                 }
             }
             if (!out.commit()) return program.fail(out.error());
         } catch (const NotALabelRun& e) {
             out.discard();
-            return program.fail(std::string("the input is not a label run: ") + e.what() +
-                                ". --sheet takes the labels that KARTOLINO prints");
+            return program.fail(formatted(_("the input is not a label run: %s. --sheet takes the "
+                                            "labels that KARTOLINO prints"),
+                                          e.what()));
         } catch (const std::exception& e) {
             out.discard();
             // A failed write of the PDF is told with what the output said.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/Translation.h"
+
 namespace kartolino::tools {
 
 namespace {
@@ -47,8 +49,8 @@ void PdfPages::line(int lineOnPage, std::span<const PrintedChar> chars) {
 
 void PdfPages::pageEnd(int lines) {
     if (static_cast<std::size_t>(document_.pages()) + pendingBlankPages_.size() >= mostPages) {
-        throw std::runtime_error("the print has more than " + std::to_string(mostPages) +
-                                 " pages: no PDF written");
+        throw std::runtime_error(
+            formatted(_("the print has more than %d pages: no PDF written"), mostPages));
     }
     if (!pageHasInk_) {
         pendingBlankPages_.push_back(lines);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/LabelSizes.h"
+#include "tools/Translation.h"
 
 namespace kartolino::tools {
 
@@ -56,12 +57,17 @@ std::string sizesThatFit(const LabelSheet& sheet) {
         if (fits(sheet, box.width * pointsPerUnit, box.lines * lineHeight))
             framed += (framed.empty() ? "" : ", ") + std::to_string(i + 1);
     }
-    std::string text = "framed " + (framed.empty() ? std::string("none") : framed) + "; plain ";
+    if (framed.empty()) framed = _("none");
     const auto columns = static_cast<int>(
         std::floor((sheet.labelWidth + fitTolerance) / (normalPitch * pointsPerUnit)));
-    if (!fits(sheet, 0, plainLines * lineHeight) || columns < 1) return text + "none";
-    return text + "any size, as long as no line is longer than " + std::to_string(columns) +
-           " characters";
+    const std::string plain =
+        !fits(sheet, 0, plainLines * lineHeight) || columns < 1
+            ? _("none")
+            : formatted(P_("any size, as long as no line is longer than %d character",
+                           "any size, as long as no line is longer than %d characters",
+                           static_cast<unsigned long>(columns)),
+                        columns);
+    return formatted(_("framed %s; plain %s"), framed.c_str(), plain.c_str());
 }
 
 SheetPages::SheetPages(const LabelSheet& sheet, SheetOptions options, const MonoFonts& fonts,

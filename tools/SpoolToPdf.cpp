@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/Translation.h"
+
 namespace kartolino::tools {
 
 namespace {
@@ -21,8 +23,8 @@ std::uint64_t readAll(int input, Take take) {
         ssize_t got = ::read(input, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("cannot read the printer bytes: ") +
-                                     std::strerror(errno));
+            throw std::runtime_error(
+                formatted(_("cannot read the printer bytes: %s"), std::strerror(errno)));
         }
         if (got == 0) return total;
         total += static_cast<std::uint64_t>(got);

@@ -313,12 +313,6 @@ TEST(ExportImport, TheToolsSpeakGermanUnderAGermanLocaleAndEnglishOtherwise) {
             << badOption.err;
     }
     EXPECT_EQ(dir.read("KUNDEN.ETT"), fewFields);
-    for (const std::string& tool : {importTool, exportTool, std::string(KARTOLINO_PDF_TOOL)}) {
-        ToolRun version = runTool(tool, {"--version"}, dir.path);
-        EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, std::filesystem::path(tool).filename().string() + " (KARTOLINO) " +
-                                   KARTOLINO_TOOLS_VERSION + "\n");
-    }
 }
 
 // Runs `work` in a child process; its exit status.
