@@ -49,7 +49,7 @@ ExportSummary exportAddresses(const RecordFile& input, const ExportOptions& opti
         for (std::size_t i = 0; i < whole; ++i) {
             ++number;
             if (!textOfRecord(std::span<const char>(block.data() + i * length, length), text)) {
-                report(formatted(_("record %lld holds control bytes, no address: skipped"),
+                report(formatted(_("record %lld holds zero bytes, no address: skipped"),
                                  static_cast<long long>(number)));
                 ++summary.skipped;
                 continue;

@@ -129,14 +129,14 @@ TEST(ExportImport, CsvHasAHeaderRowAndRfc4180Quoting) {
               "Eva;\"Maier; Söhne\";Am Bach 1;8000;München;;;;;;\r\n");
 }
 
-TEST(ExportImport, ExportSkipsRecordsOfControlBytesAndAPartialTailAndSaysSo) {
+TEST(ExportImport, ExportSkipsRecordsOfZeroBytesAndAPartialTailAndSaysSo) {
     TempDirectory dir;
     dir.write("KUNDEN.ETT", fewFields + std::string(295, '\0') + nameWithSemicolon + "abc");
     ToolRun run = runTool(exportTool, {"kunden"}, dir.path);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << "header and two rows";
     EXPECT_EQ(run.err,
-              "kartolino-export: KUNDEN.ETT: record 2 holds control bytes, no address: skipped\n"
+              "kartolino-export: KUNDEN.ETT: record 2 holds zero bytes, no address: skipped\n"
               "kartolino-export: KUNDEN.ETT: the file ends in 3 bytes after record 3 that are no "
               "whole record: skipped\n");
     ToolRun missing = runTool(exportTool, {"nix"}, dir.path);
