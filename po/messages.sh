@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The messages of kartolino-pdf, kartolino-export and kartolino-import, as the sources mark them
-# (_, N_ and P_ in tools/*.cpp), against their German in po/de.po.
+# (_, N_, P_ and C_ in tools/*.cpp), against their German in po/de.po.
 #   po/messages.sh          merges new messages into de.po (to be translated there) and drops
 #                           those that the sources no longer have
 #   po/messages.sh --check  fails unless de.po has the German of every message and of no other
@@ -9,7 +9,7 @@ po=$(cd "$(dirname "$0")" && pwd)
 template=$(mktemp --suffix=.pot)
 trap 'rm -f "$template"' EXIT
 (cd "$po/.." && xgettext --language=C++ --from-code=UTF-8 --keyword=_ --keyword=N_ \
-    --keyword=P_:1,2 --flag=formatted:1:c-format --no-wrap --no-location --sort-output \
+    --keyword=P_:1,2 --keyword=C_:1c,2 --flag=formatted:1:c-format --no-wrap --no-location --sort-output \
     --package-name=KARTOLINO -o "$template" tools/*.cpp)
 
 if [ "${1:-}" != --check ]; then

@@ -366,12 +366,18 @@ std::vector<std::string> SheetCatalogue::closestNames(std::string_view name,
 
 std::vector<const LabelSheet*> SheetCatalogue::matching(std::string_view word) const {
     const std::string key = keyOf(word);
+    // A size is found with either decimal mark: "63.5" and "63,5".
+    const auto withPoints = [](std::string text) {
+        std::replace(text.begin(), text.end(), ',', '.');
+        return text;
+    };
+    const std::string sizeKey = withPoints(key);
     std::vector<const LabelSheet*> out;
     for (const Name& n : names_) {
         const LabelSheet& sheet = sheets_[n.sheet];
         if (n.key.find(key) != std::string::npos ||
             keyOf(sheet.description).find(key) != std::string::npos ||
-            keyOf(labelSizeText(sheet)).find(key) != std::string::npos)
+            withPoints(keyOf(labelSizeText(sheet))).find(sizeKey) != std::string::npos)
             out.push_back(&sheet);
     }
     return out;
@@ -382,6 +388,7 @@ std::string millimetres(double points) {
     std::snprintf(text, sizeof text, "%.1f", points / pointsPerMillimetre);
     std::string out = text;
     if (out.ends_with(".0")) out.resize(out.size() - 2);
+    std::replace(out.begin(), out.end(), '.', decimalMark());
     return out;
 }
 

@@ -75,7 +75,8 @@ class SheetCatalogue {
     std::vector<Name> names_;         // sorted by key
 };
 
-// Points in millimetres to a tenth, without a ".0": "70", "63.5".
+// Points in millimetres to a tenth, without a ".0", with the decimal mark of the messages'
+// language: "70", "63.5" ("63,5" in German).
 std::string millimetres(double points);
 // The label size as a list shows it, in the user's language: "70 x 37 mm", "round 117 mm".
 std::string labelSizeText(const LabelSheet& sheet);

@@ -69,6 +69,20 @@ const char* translated(const char* one, const char* many, unsigned long count) n
     return ::dngettext(textDomain, one, many, count);
 }
 
+const char* translated(const char* context, const char* message, int) noexcept {
+    // gettext keeps a message with a context under "context\4message".
+    char key[256];
+    const int length = std::snprintf(key, sizeof key, "%s\4%s", context, message);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof key) return message;
+    const char* found = ::dgettext(textDomain, key);
+    return found == key ? message : found;
+}
+
+char decimalMark() noexcept {
+    const char* mark = C_("decimal mark", ".");
+    return mark[0] != '\0' && mark[1] == '\0' ? mark[0] : '.';
+}
+
 std::string formatted(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);

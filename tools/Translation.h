@@ -1,7 +1,7 @@
 // The tools speak the user's language: their messages and their help in German where the
 // environment asks for German (LANGUAGE, LC_ALL, LC_MESSAGES or LANG), in English otherwise,
 // through gettext and the catalogue "kartolino-tools". Included by .cpp files only: the
-// marks _(), N_() and P_() are macros, the names that xgettext looks for.
+// marks _(), N_(), P_() and C_() are macros, the names that xgettext looks for.
 #pragma once
 
 #include <string>
@@ -24,6 +24,14 @@ const char* translated(const char* message) noexcept __attribute__((format_arg(1
 const char* translated(const char* one, const char* many, unsigned long count) noexcept
     __attribute__((format_arg(1))) __attribute__((format_arg(2)));
 
+// The message in the user's language where the same English means different things, told
+// apart by the context ("decimal mark" for ".").
+const char* translated(const char* context, const char* message, int) noexcept
+    __attribute__((format_arg(2)));
+
+// The mark between a number's whole and its fraction in the messages' language: "," in German.
+char decimalMark() noexcept;
+
 // A message with its values put in, as printf does it; translations may reorder them ("%2$s").
 std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -32,3 +40,4 @@ std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 
 #define _(message) ::kartolino::tools::translated(message)
 #define N_(message) message
 #define P_(one, many, count) ::kartolino::tools::translated(one, many, count)
+#define C_(context, message) ::kartolino::tools::translated(context, message, 0)

@@ -89,7 +89,7 @@ TEST(ToolTexts, ThePdfToolSpeaksTheUsersLanguage) {
          "label 1 (framed, size 5) is 68.6 x 72 mm, larger than the 70 x 37 mm labels of Probe "
          "3474: it and every label like it is scaled down to fit; label sizes that fit unscaled: "
          "framed 2; plain any size, as long as no line is longer than 27 characters",
-         "Etikett 1 (mit Rahmen, Größe 5) ist 68.6 x 72 mm groß, größer als die Etiketten 70 x "
+         "Etikett 1 (mit Rahmen, Größe 5) ist 68,6 x 72 mm groß, größer als die Etiketten 70 x "
          "37 mm von Probe 3474: es und jedes gleiche Etikett wird verkleinert, bis es passt; "
          "Etikettengrößen, die unverkleinert passen: mit Rahmen 2; ohne Rahmen jede Größe, "
          "solange keine Zeile länger als 27 Zeichen ist"},
@@ -119,13 +119,39 @@ TEST(ToolTexts, ThePdfToolSpeaksTheUsersLanguage) {
             EXPECT_EQ(run.err,
                       std::string("kartolino-pdf: ") + (l.german ? c.german : c.english) + "\n");
         }
-    }  // The list of sheets finds and shows the label size as the language writes it, in its column
-    // whatever bytes its characters take.
-    const test::ToolRun list = test::runTool(KARTOLINO_PDF_TOOL, {"--list-sheets", "rundØ"},
-                                             dir.path, "", {"LANGUAGE=de", templates});
-    EXPECT_EQ(
-        list.out,
-        "Probe Rund                  rund Ø 40 mm        4 x 6       A4         Round labels\n");
+    }
+    // The list of sheets finds and shows the label size as the language writes it (its words
+    // and its decimal mark; a size is found with either mark), in its column whatever bytes its
+    // characters take.
+    const struct {
+        const char* language;
+        const char* word;
+        const char* listed;
+    } lists[] = {
+        {"LANGUAGE=de", "rundØ",
+         "Probe Rund                  rund Ø 40 mm        4 x 6       A4         Round labels\n"},
+        {"LANGUAGE=de", "63,5x38,1",
+         "Probe 7160                  63,5 x 38,1 mm      3 x 7       A4         Mailing labels\n"
+         "Probe J7160                 63,5 x 38,1 mm      3 x 7       A4         Mailing labels "
+         "(wie Probe 7160)\n"
+         "Probe Zwei                  63,5 x 38,1 mm      2 x 4       A5         Two layouts\n"},
+        {"LANGUAGE=de", "63.5 x 38.1",
+         "Probe 7160                  63,5 x 38,1 mm      3 x 7       A4         Mailing labels\n"
+         "Probe J7160                 63,5 x 38,1 mm      3 x 7       A4         Mailing labels "
+         "(wie Probe 7160)\n"
+         "Probe Zwei                  63,5 x 38,1 mm      2 x 4       A5         Two layouts\n"},
+        {"LC_ALL=C", "63,5x38,1mm",
+         "Probe 7160                  63.5 x 38.1 mm      3 x 7       A4         Mailing labels\n"
+         "Probe J7160                 63.5 x 38.1 mm      3 x 7       A4         Mailing labels "
+         "(as Probe 7160)\n"
+         "Probe Zwei                  63.5 x 38.1 mm      2 x 4       A5         Two layouts\n"},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(std::string(l.language) + " --list-sheets " + l.word);
+        const test::ToolRun list = test::runTool(KARTOLINO_PDF_TOOL, {"--list-sheets", l.word},
+                                                 dir.path, "", {l.language, templates});
+        EXPECT_EQ(list.out, l.listed);
+    }
 }
 
 // --version names the version, then the copyright and the licence as GNU programs do, in the
