@@ -12,7 +12,7 @@ namespace kartolino {
 
 namespace {
 
-constexpr int printerColumns = 80;
+constexpr int printerColumns = Printer::columns;
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char backspace = 8;
@@ -139,17 +139,6 @@ void Printer::sendBlanks(int n) {
     }
 }
 
-// At least one byte, and all of them before column 80.
-bool Printer::fitsTheLine(std::size_t bytes) const noexcept {
-    return bytes != 0 && bytes < static_cast<std::size_t>(printerColumns - column_);
-}
-
-void Printer::appendWithinTheLine(std::string_view bytes) {
-    pending_.append(bytes);
-    column_ += static_cast<int>(bytes.size());
-    lineFeedSent_ = false;
-}
-
 void Printer::print(std::string_view bytes) {
     if (fitsTheLine(bytes.size()) && allCountAColumn(bytes)) {
         appendWithinTheLine(bytes);
@@ -169,8 +158,12 @@ void Printer::printLine(std::string_view bytes) {
 
 void Printer::lineEnd() {
     // The carriage return brings its line feed along; the line end's own is left out.
-    send(carriageReturn);
-    if (!lineFeedSent_) send(lineFeed);
+    pending_.push_back(static_cast<char>(carriageReturn));
+    pending_.push_back(static_cast<char>(lineFeed));
+    wholeLines_ = pending_.size();
+    ++linesPending_;
+    column_ = 0;
+    lineFeedSent_ = true;
     sendWholeLines();
 }
 

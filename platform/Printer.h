@@ -53,11 +53,20 @@ class Printer {
     // Sends what is gathered and closes the port; the next write opens it again.
     void close();
 
+    static constexpr int columns = 80;  // the printer's width
+
   private:
     void send(unsigned char byte);
     void sendBlanks(int n);
-    bool fitsTheLine(std::size_t bytes) const noexcept;
-    void appendWithinTheLine(std::string_view bytes);
+    // At least one byte, and all of them before column 80.
+    bool fitsTheLine(std::size_t bytes) const noexcept {
+        return bytes != 0 && bytes < static_cast<std::size_t>(columns - column_);
+    }
+    void appendWithinTheLine(std::string_view bytes) {
+        pending_.append(bytes);
+        column_ += static_cast<int>(bytes.size());
+        lineFeedSent_ = false;
+    }
     void put(unsigned char byte);
     // At the end of each operation, so that a failure ends the operation that met it.
     void sendWholeLines() {
