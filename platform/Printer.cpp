@@ -140,12 +140,18 @@ void Printer::sendBlanks(int n) {
 }
 
 void Printer::print(std::string_view bytes) {
+    const auto rest = static_cast<std::size_t>(printerColumns - column_);
     if (fitsTheLine(bytes.size()) && allCountAColumn(bytes)) {
         appendWithinTheLine(bytes);
+    } else if (bytes.size() == rest && allCountAColumn(bytes)) {
+        // A text that fills the line to column 80 (the list's rule): the printer ends the
+        // line by itself.
+        appendWithinTheLine(bytes);
+        put(carriageReturn);
+        put(lineFeed);
+        column_ = 0;
     } else {
-        if (bytes.size() > static_cast<std::size_t>(printerColumns - column_) && column_ != 0) {
-            send(carriageReturn);
-        }
+        if (bytes.size() > rest && column_ != 0) send(carriageReturn);
         for (char c : bytes) send(static_cast<unsigned char>(c));
     }
     sendWholeLines();
