@@ -109,6 +109,11 @@ std::string resultLine(const ImportSummary& s, std::string_view fileName,
     }
     const std::string name = file + (s.created ? _(" (new)") : "");
     const long long first = count(s.recordsBefore + 1), last = count(s.recordsBefore + s.appended);
+    if (s.appended == 1) {
+        return formatted(dryRun ? _("one address would be appended to %s, record %lld")
+                                : _("one address appended to %s, record %lld"),
+                         name.c_str(), first);
+    }
     return formatted(
         dryRun
             ? P_("%lld address would be appended to %s, records %lld to %lld",

@@ -986,7 +986,7 @@ TEST(ExportImport, NamesAreThoseThatTheProgramFormsInItsCodePage) {
     ToolRun import = runTool(importTool, {"Müller", "neu.csv"}, dir.path);
     EXPECT_EQ(import.status, 0) << import.err;
     EXPECT_TRUE(import.err.ends_with(
-        "kartolino-import: 1 address appended to MüLLER.ETT, records 2 to 2\n"))
+        "kartolino-import: one address appended to MüLLER.ETT, record 2\n"))
         << import.err;
     ToolRun exported = runTool(exportTool, {"müller"}, dir.path);
     EXPECT_EQ(exported.status, 0) << exported.err;
