@@ -145,9 +145,8 @@ class RecordsInOrder {
 void printAddressLine(Printer& printer, std::string_view record) {
     for (const ListField& f : addressLine) {
         const FieldPlace& place = placeOf(f.field);
-        std::string_view text = record.substr(static_cast<std::size_t>(place.offset),
-                                              static_cast<std::size_t>(place.width));
-        if (f.trimmed) text = text.substr(0, text.find_last_not_of(' ') + 1);
+        std::string_view text(record.data() + place.offset, static_cast<std::size_t>(place.width));
+        if (f.trimmed) text = withoutFillingBlanks(text);
         printAt(printer, f.column, text);
     }
     printer.lineEnd();

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace kartolino {
 
@@ -44,6 +47,19 @@ inline constexpr std::array<FieldPlace, 11> addressRecordLayout = {{
 
 constexpr const FieldPlace& placeOf(Field field) {
     return addressRecordLayout[static_cast<int>(field) - 1];
+}
+
+// A field's text without the blanks that fill it, eight at a time from its end while there are
+// that many.
+inline std::string_view withoutFillingBlanks(std::string_view field) noexcept {
+    constexpr std::uint64_t eightBlanks = 0x2020202020202020;
+    std::size_t end = field.size();
+    for (std::uint64_t word; end >= 8; end -= 8) {
+        std::memcpy(&word, field.data() + end - 8, sizeof word);
+        if (word != eightBlanks) break;
+    }
+    while (end > 0 && field[end - 1] == ' ') --end;
+    return field.substr(0, end);
 }
 
 static_assert(addressRecordLayout.back().offset + addressRecordLayout.back().width ==

@@ -16,30 +16,6 @@ constexpr int printerColumns = Printer::columns;
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char backspace = 8;
-constexpr std::string_view blanks =
-    "                                                                                ";
-static_assert(blanks.size() == printerColumns);
-
-// Whether every byte counts a column (is 32 or more), eight bytes at a time: a list of a
-// million addresses passes here eight million times. A word has a byte below 32 exactly when
-// subtracting 32 from each of its bytes borrows into the top bit of a byte whose own top bit is
-// clear.
-bool allCountAColumn(std::string_view bytes) noexcept {
-    constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
-    auto hasControlByte = [](const char* at) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        return ((word - 32 * ones) & ~word & tops) != 0;
-    };
-    if (bytes.size() < 8) {
-        for (char c : bytes)
-            if (static_cast<unsigned char>(c) < 32) return false;
-        return true;
-    }
-    for (std::size_t at = 0; at + 8 < bytes.size(); at += 8)
-        if (hasControlByte(bytes.data() + at)) return false;
-    return !hasControlByte(bytes.data() + bytes.size() - 8);  // the last eight, overlapping
-}
 
 }  // namespace
 
@@ -139,11 +115,10 @@ void Printer::sendBlanks(int n) {
     }
 }
 
-void Printer::print(std::string_view bytes) {
+// A text that reaches column 80 or beyond, or holds bytes that count no column.
+void Printer::printAcrossTheLine(std::string_view bytes) {
     const auto rest = static_cast<std::size_t>(printerColumns - column_);
-    if (fitsTheLine(bytes.size()) && allCountAColumn(bytes)) {
-        appendWithinTheLine(bytes);
-    } else if (bytes.size() == rest && allCountAColumn(bytes)) {
+    if (bytes.size() == rest && allCountAColumn(bytes)) {
         // A text that fills the line to column 80 (the list's rule): the printer ends the
         // line by itself.
         appendWithinTheLine(bytes);
@@ -178,7 +153,8 @@ void Printer::printBlanks(int n) {
     sendWholeLines();
 }
 
-void Printer::goToColumn(int n) {
+// A column behind the printer's (on the next line), or one outside 1 to 80.
+void Printer::goToColumnAcross(int n) {
     n = std::clamp(n, 1, printerColumns);
     if (column_ + 1 > n) send(carriageReturn);
     sendBlanks(n - 1 - column_);

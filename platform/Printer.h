@@ -2,6 +2,8 @@
 // the list and label layouts rely on.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,11 +35,29 @@ class Printer {
     // As on the console, counted on the printer's own column (0 at the start of a line) and
     // width 80: a text item that does not fit into the rest of the line is preceded by a line
     // end unless the column is 0; a byte that fills column 80 ends the line by itself.
-    void print(std::string_view bytes);
+    // The common case, a text that fits the line, is appended here without a call: a list of
+    // a million addresses prints some seven million of them.
+    void print(std::string_view bytes) {
+        if (fitsTheLine(bytes.size()) && allCountAColumn(bytes)) {
+            appendWithinTheLine(bytes);
+            sendWholeLines();
+        } else {
+            printAcrossTheLine(bytes);
+        }
+    }
     void printLine(std::string_view bytes = {});
     void lineEnd();           // 13, 10
     void printBlanks(int n);  // n MOD 80, negative counts as 0
-    void goToColumn(int n);   // blanks until the next byte stands in column n
+    // Blanks until the next byte stands in column n (1 to 80); on this line where it lies ahead.
+    void goToColumn(int n) {
+        if (n > column_ && n <= columns) {
+            if (const int gap = n - 1 - column_; gap > 0)
+                appendWithinTheLine(blanks.substr(0, static_cast<std::size_t>(gap)));
+            sendWholeLines();
+        } else {
+            goToColumnAcross(n);
+        }
+    }
     void printNumber(long long n);
     int column() const noexcept { return column_; }
 
@@ -56,6 +76,31 @@ class Printer {
     static constexpr int columns = 80;  // the printer's width
 
   private:
+    static constexpr std::string_view blanks =
+        "                                                                                ";
+    static_assert(blanks.size() == columns);
+
+    // Whether every byte counts a column (is 32 or more), eight bytes at a time. A word has a
+    // byte below 32 exactly when subtracting 32 from each of its bytes borrows into the top bit
+    // of a byte whose own top bit is clear.
+    static bool allCountAColumn(std::string_view bytes) noexcept {
+        constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+        auto hasControlByte = [](const char* at) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            return ((word - 32 * ones) & ~word & tops) != 0;
+        };
+        if (bytes.size() < 8) {
+            for (char c : bytes)
+                if (static_cast<unsigned char>(c) < 32) return false;
+            return true;
+        }
+        for (std::size_t at = 0; at + 8 < bytes.size(); at += 8)
+            if (hasControlByte(bytes.data() + at)) return false;
+        return !hasControlByte(bytes.data() + bytes.size() - 8);  // the last eight, overlapping
+    }
+    void printAcrossTheLine(std::string_view bytes);
+    void goToColumnAcross(int n);
     void send(unsigned char byte);
     void sendBlanks(int n);
     // At least one byte, and all of them before column 80.

@@ -17,8 +17,7 @@ std::string AddressFile::trimmed(Field f) const {
 }
 
 std::string trimTrailingBlanks(std::string_view text) {
-    auto end = text.find_last_not_of(' ');
-    return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    return std::string(withoutFillingBlanks(text));
 }
 
 }  // namespace kartolino
