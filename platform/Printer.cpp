@@ -12,7 +12,6 @@ namespace kartolino {
 
 namespace {
 
-constexpr int printerColumns = Printer::columns;
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char backspace = 8;
@@ -38,7 +37,7 @@ void Printer::send(unsigned char byte) {
         column_ = std::max(column_ - 1, 0);
     } else if (byte >= 32) {
         ++column_;
-        if (column_ >= printerColumns) {
+        if (column_ >= columns) {
             put(carriageReturn);
             put(lineFeed);
             column_ = 0;
@@ -117,7 +116,7 @@ void Printer::sendBlanks(int n) {
 
 // A text that reaches column 80 or beyond, or holds bytes that count no column.
 void Printer::printAcrossTheLine(std::string_view bytes) {
-    const auto rest = static_cast<std::size_t>(printerColumns - column_);
+    const auto rest = static_cast<std::size_t>(columns - column_);
     if (bytes.size() == rest && allCountAColumn(bytes)) {
         // A text that fills the line to column 80 (the list's rule): the printer ends the
         // line by itself.
@@ -139,23 +138,21 @@ void Printer::printLine(std::string_view bytes) {
 
 void Printer::lineEnd() {
     // The carriage return brings its line feed along; the line end's own is left out.
-    pending_.push_back(static_cast<char>(carriageReturn));
-    pending_.push_back(static_cast<char>(lineFeed));
-    wholeLines_ = pending_.size();
-    ++linesPending_;
+    put(carriageReturn);
+    put(lineFeed);
     column_ = 0;
     lineFeedSent_ = true;
     sendWholeLines();
 }
 
 void Printer::printBlanks(int n) {
-    sendBlanks(std::max(n, 0) % printerColumns);
+    sendBlanks(std::max(n, 0) % columns);
     sendWholeLines();
 }
 
 // A column behind the printer's (on the next line), or one outside 1 to 80.
 void Printer::goToColumnAcross(int n) {
-    n = std::clamp(n, 1, printerColumns);
+    n = std::clamp(n, 1, columns);
     if (column_ + 1 > n) send(carriageReturn);
     sendBlanks(n - 1 - column_);
     sendWholeLines();

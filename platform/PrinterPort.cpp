@@ -98,9 +98,18 @@ int writeAll(int fd, std::string_view bytes) {
 // A device or a file, written raw. On a printer device the status is asked before each write.
 class DescriptorPort : public PrinterPort {
   public:
+    // A device may be opened without waiting for a printer that is off line; its bytes are
+    // written blocking all the same, as are a file's. A FIFO stays non-blocking: a reader that
+    // takes nothing is waited for with the terminal watched, so that Ctrl+C and Ctrl+Z are seen
+    // while the pipe is full. (A printer device cannot: the parallel port's driver cannot be
+    // polled.)
     explicit DescriptorPort(int fd) : fd_(fd) {
         struct stat st {};
-        isDevice_ = ::fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode);
+        const bool known = ::fstat(fd_, &st) == 0;
+        isDevice_ = known && S_ISCHR(st.st_mode);
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if ((!known || !S_ISFIFO(st.st_mode)) && flags >= 0 && (flags & O_NONBLOCK))
+            ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     }
     ~DescriptorPort() override { DescriptorPort::closeQuietly(); }
 
@@ -239,14 +248,6 @@ std::unique_ptr<PrinterPort> openPath(const std::string& path) {
     int fd = faults::call(faults::Operation::printerOpen, path,
                           [&] { return ::open(path.c_str(), flags, 0666); });
     if (fd < 0) throw Failure(errno == ENOMEM ? failure::outOfMemory : failure::noPrinterPort);
-    // Opened without waiting for a printer that is off line; the bytes are written blocking,
-    // except into a FIFO: a reader that takes nothing is waited for with the terminal watched,
-    // so that Ctrl+C and Ctrl+Z are seen while the pipe is full. (A printer device is written
-    // blocking: the parallel port's driver cannot be polled.)
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    }
     return std::make_unique<DescriptorPort>(fd);
 }
 
