@@ -144,13 +144,6 @@ bool hasControlByte(std::span<const char> bytes) noexcept {
     return false;
 }
 
-std::string_view withoutTrailingBlanks(std::string_view bytes) noexcept {
-    std::size_t n = bytes.size();
-    while (n >= 8 && wordAt(bytes.data() + n - 8) == everyByte * ' ') n -= 8;
-    while (n > 0 && bytes[n - 1] == ' ') --n;
-    return bytes.substr(0, n);
-}
-
 // Whether every byte is a printable ASCII character (0x20 to 0x7E).
 bool isPrintableAscii(std::string_view bytes) noexcept {
     std::size_t i = 0;
@@ -191,7 +184,7 @@ std::size_t asciiPrefix(std::string_view bytes) noexcept {
 bool textOfRecord(std::span<const char> record, AddressText& text) {
     if (hasControlByte(record)) return false;
     for (const FieldPlace& place : addressRecordLayout) {
-        std::string_view bytes = withoutTrailingBlanks(
+        std::string_view bytes = withoutFillingBlanks(
             std::string_view(record.data() + place.offset, static_cast<std::size_t>(place.width)));
         std::string& out = text[indexOf(place.field)];
         out.clear();
@@ -285,7 +278,7 @@ void storeRecord(const AddressValues& values, bool cut, std::span<char> record,
         }
         if (cut) {
             std::string_view stored(field, std::min(length, width));
-            stored = stored.substr(0, stored.find_last_not_of(' ') + 1);
+            stored = withoutFillingBlanks(stored);
             what += formatted(_(": stored as %s"), quoted(cp437::toUtf8(stored)).c_str());
         }
         problems.push_back({place.field, std::string(value), what});

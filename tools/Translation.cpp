@@ -69,7 +69,7 @@ const char* translated(const char* one, const char* many, unsigned long count) n
     return ::dngettext(textDomain, one, many, count);
 }
 
-const char* translated(const char* context, const char* message, int) noexcept {
+const char* translatedIn(const char* context, const char* message) noexcept {
     // gettext keeps a message with a context under "context\4message".
     char key[256];
     const int length = std::snprintf(key, sizeof key, "%s\4%s", context, message);

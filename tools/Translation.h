@@ -26,7 +26,7 @@ const char* translated(const char* one, const char* many, unsigned long count) n
 
 // The message in the user's language where the same English means different things, told
 // apart by the context ("decimal mark" for ".").
-const char* translated(const char* context, const char* message, int) noexcept
+const char* translatedIn(const char* context, const char* message) noexcept
     __attribute__((format_arg(2)));
 
 // The mark between a number's whole and its fraction in the messages' language: "," in German.
@@ -40,4 +40,4 @@ std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 
 #define _(message) ::kartolino::tools::translated(message)
 #define N_(message) message
 #define P_(one, many, count) ::kartolino::tools::translated(one, many, count)
-#define C_(context, message) ::kartolino::tools::translated(context, message, 0)
+#define C_(context, message) ::kartolino::tools::translatedIn(context, message)
