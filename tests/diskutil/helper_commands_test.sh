@@ -3,17 +3,9 @@
 #   helper_commands_test.sh HELPER_FOLDER
 # Checks the listing of odd file names and DOS-style patterns, the formats of the images (with
 # minfo and fsck.fat), the refusals, and that nothing is touched when the user cancels.
-set -u
+source "$(dirname "$0")/../support/checks.sh"
 export LC_ALL=C
 helpers=$(cd "$1" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kartolino-helpers.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # expect_contains NAME TEXT EXPECTED...: every EXPECTED line is one of TEXT's lines.
 expect_contains() {
@@ -200,8 +192,4 @@ refused "Ungültiger Parameter - /s" /s
 format_with '\n'
 refused "Laufwerksangabe fehlt" none
 
-if ((failures > 0)); then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo PASS
+finish PASS

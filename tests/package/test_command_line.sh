@@ -3,7 +3,7 @@
 # output and end with 0; every other argument gives the usage on standard error and 2, and
 # starts nothing.
 #   test_command_line.sh PROGRAM VERSION
-source "$(dirname "$0")/checks.sh"
+source "$(dirname "$0")/../support/checks.sh"
 program=$(realpath "$1") version=$2
 
 # run ARGUMENT...: the program with these arguments, its standard streams and status kept.

@@ -6,7 +6,7 @@
 # installed), apt-get and cmake, which note what they are asked for: nothing is installed or
 # built.
 #   test_first_run.sh SOURCE_DIR
-source "$(dirname "$0")/checks.sh"
+source "$(dirname "$0")/../support/checks.sh"
 source_dir=$(cd "$1" && pwd)
 
 # --- The packages ------------------------------------------------------------------------------

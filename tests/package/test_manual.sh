@@ -5,7 +5,7 @@
 # and each names the licence and every setting its program reads. The program's pages also
 # name every field of the record layout with its offset and width, and its exit statuses.
 #   test_manual.sh SOURCE_DIR
-source "$(dirname "$0")/checks.sh"
+source "$(dirname "$0")/../support/checks.sh"
 source_dir=$1
 export LC_ALL=C.UTF-8 MANWIDTH=80
 

@@ -1,4 +1,4 @@
-# What the package checks share, sourced by each: `fail MESSAGE` counts a failure and the check
+# What the shell checks share, sourced by each: `fail MESSAGE` counts a failure and the check
 # goes on; `finish SUMMARY` ends the script, with status 1 when anything failed, else with the
 # summary line. `work` is a temporary folder, removed when the script ends.
 set -u
