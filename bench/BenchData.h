@@ -81,10 +81,12 @@ inline void writeAddresses(const std::filesystem::path& records, std::int64_t co
     }
 }
 
-// A new empty folder below the system's temporary folder; the caller removes it.
-inline std::filesystem::path makeTemporaryDirectory(std::string_view prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+// A new empty folder below `parent` (the system's temporary folder by default); the caller
+// removes it.
+inline std::filesystem::path makeTemporaryDirectory(
+    std::string_view prefix,
+    const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         std::exit(2);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchData.h"
 #include "bench/BenchProcesses.h"
 #include "tests/tools/PrintedLabels.h"
 
@@ -68,14 +69,9 @@ void add(Figures& f, const bench::Run& run) {
 int main(int argc, char** argv) {
     const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
     const std::string pdf = (build / "kartolino-pdf").string();
-    std::string pattern =
-        (fs::path(argc > 1 ? argv[1] : "/tmp") / "kartolino-sheets-XXXXXX").string();
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = pattern;
+    const fs::path dir =
+        kartolino::bench::makeTemporaryDirectory("kartolino-sheets", argc > 1 ? argv[1] : "/tmp");
     std::string sheet = "Zweckform 3474";
     if (!fs::exists("/usr/share/libglabels-3.0/templates")) {
         const fs::path fixtures = fs::path(__FILE__).parent_path().parent_path() / "tests" /

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchData.h"
 #include "support/RealPrinting.h"
 #include "tools/PaperLines.h"
 
@@ -256,14 +257,9 @@ int main(int argc, char** argv) {
     const std::string pdf = (tools / "kartolino-pdf").string();
     const std::string exportTool = (tools / "kartolino-export").string();
     const std::string importTool = (tools / "kartolino-import").string();
-    std::string pattern =
-        (fs::path(argc > 1 ? argv[1] : "/tmp") / "kartolino-bench-XXXXXX").string();
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = pattern;
+    const fs::path dir =
+        kartolino::bench::makeTemporaryDirectory("kartolino-bench", argc > 1 ? argv[1] : "/tmp");
     std::printf("tools from %s, data in %s, medians of %d rounds\n\n", tools.c_str(), dir.c_str(),
                 rounds);
 
